@@ -1,0 +1,2 @@
+// Placeholder until the real printer port lands.
+#include "platform/printer.h"

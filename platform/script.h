@@ -1,0 +1,50 @@
+// Test-side control of the scripted terminal and printer: runs a program body in a child process
+// on a key script and hands back what the screen, the printer and the exit showed.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/printer.h"
+#include "platform/screen.h"
+
+namespace script {
+
+// In a key script: discardTypedKeys() throws away the keys before this mark, not those after it.
+constexpr int pauseMark = -1;
+
+struct Options {
+    bool consoleIsTerminal = true;
+    long printerFailAt = -1;  // index of the first byte the printer refuses; -1 never
+    platform::PrinterStatus printerFailure = platform::PrinterStatus::ioError;
+    std::string workDir;      // the child changes to this folder first when not empty
+};
+
+struct Transcript {
+    std::vector<platform::Screen> waits; // the screen at each key wait, in order
+    platform::Screen final;              // the screen when the program ended
+    std::string printer;                 // every byte the printer took
+    int bells = 0;
+    int status = -1;                     // exit status given to endProgram
+    bool ranOutOfKeys = false;           // the program waited for a key after the script's last
+    std::string stderrText;              // what the program wrote on standard error
+
+    // The 80 codes of a row of the final screen.
+    std::string row(int row) const;
+};
+
+// Keys for a byte string: each byte is its own key code ("\r" is Enter, "\x1b" Esc).
+std::vector<int> keysOf(std::string_view text);
+
+// Appends keys to a script.
+std::vector<int> operator+(std::vector<int> keys, const std::vector<int>& more);
+
+// Runs body in a child process on these keys. The child ends through endProgram, when the keys run
+// out, or when body returns (status 0).
+Transcript run(const std::vector<int>& keys, const std::function<void()>& body, const Options& options = {});
+
+// The 80 codes of a row of any screen.
+std::string rowOf(const platform::Screen& screen, int row);
+
+} // namespace script

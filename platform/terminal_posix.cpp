@@ -1,0 +1,2 @@
+// Placeholder until the real terminal backend lands.
+#include "platform/terminal.h"

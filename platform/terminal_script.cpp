@@ -1,0 +1,180 @@
+// The scripted backend: keys come from a script, and the screen at every key wait is recorded.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/printer.h"
+#include "platform/script.h"
+#include "platform/terminal.h"
+
+namespace {
+
+std::vector<int> scriptedKeys;
+std::size_t nextKey = 0;
+script::Options options;
+std::vector<platform::Screen> waits;
+std::string printed;
+int bells = 0;
+int reportFd = -1;
+
+void writeAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t done = ::write(fd, bytes, size);
+        if (done <= 0) return;
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+}
+
+[[noreturn]] void report(int status, bool ranOut) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::uint64_t count = waits.size();
+    writeAll(reportFd, &count, sizeof count);
+    for (const auto& screen : waits) writeAll(reportFd, &screen, sizeof screen);
+    writeAll(reportFd, &platform::screen, sizeof platform::screen);
+    std::uint64_t printedSize = printed.size();
+    writeAll(reportFd, &printedSize, sizeof printedSize);
+    writeAll(reportFd, printed.data(), printed.size());
+    int tail[3] = {bells, status, ranOut ? 1 : 0};
+    writeAll(reportFd, tail, sizeof tail);
+    ::close(reportFd);
+    ::_exit(0);
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t done = ::read(fd, bytes, size);
+        if (done <= 0) return false;
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace platform {
+
+bool startTerminal() { return true; }
+
+int waitKey() {
+    waits.push_back(screen);
+    while (nextKey < scriptedKeys.size() && scriptedKeys[nextKey] == script::pauseMark) ++nextKey;
+    if (nextKey >= scriptedKeys.size()) report(-1, true);
+    return scriptedKeys[nextKey++];
+}
+
+void ringBell() { ++bells; }
+
+void showScreen() {}
+
+void discardTypedKeys() {
+    for (std::size_t at = nextKey; at < scriptedKeys.size(); ++at) {
+        if (scriptedKeys[at] == script::pauseMark) {
+            nextKey = at + 1;
+            return;
+        }
+    }
+}
+
+bool consoleIsTerminal() { return options.consoleIsTerminal; }
+
+void endProgram(int status) { report(status, false); }
+
+PrinterStatus printerSend(std::uint8_t byte) {
+    if (options.printerFailAt >= 0 && static_cast<long>(printed.size()) >= options.printerFailAt)
+        return options.printerFailure;
+    printed.push_back(static_cast<char>(byte));
+    return PrinterStatus::ok;
+}
+
+void printerClose() {}
+
+} // namespace platform
+
+namespace script {
+
+std::string rowOf(const platform::Screen& screen, int row) {
+    std::string text(platform::screenCols, ' ');
+    for (int col = 0; col < platform::screenCols; ++col) text[col] = static_cast<char>(screen.cells[row][col].code);
+    return text;
+}
+
+std::string Transcript::row(int row) const { return rowOf(final, row); }
+
+std::vector<int> keysOf(std::string_view text) {
+    std::vector<int> keys;
+    for (unsigned char byte : text) keys.push_back(byte);
+    return keys;
+}
+
+std::vector<int> operator+(std::vector<int> keys, const std::vector<int>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+Transcript run(const std::vector<int>& keys, const std::function<void()>& body, const Options& runOptions) {
+    int reportPipe[2];
+    int errPipe[2];
+    if (::pipe(reportPipe) != 0 || ::pipe(errPipe) != 0) std::abort();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(reportPipe[0]);
+        ::close(errPipe[0]);
+        ::dup2(errPipe[1], 2);
+        ::close(errPipe[1]);
+        reportFd = reportPipe[1];
+        scriptedKeys = keys;
+        nextKey = 0;
+        options = runOptions;
+        if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) std::abort();
+        platform::resetScreen();
+        body();
+        report(0, false);
+    }
+    ::close(reportPipe[1]);
+    ::close(errPipe[1]);
+    Transcript transcript;
+    // Standard error is small; read it after the report so neither pipe can stall the child.
+    std::uint64_t count = 0;
+    bool complete = readAll(reportPipe[0], &count, sizeof count);
+    for (std::uint64_t i = 0; complete && i < count; ++i) {
+        transcript.waits.emplace_back();
+        complete = readAll(reportPipe[0], &transcript.waits.back(), sizeof(platform::Screen));
+    }
+    complete = complete && readAll(reportPipe[0], &transcript.final, sizeof transcript.final);
+    std::uint64_t printedSize = 0;
+    complete = complete && readAll(reportPipe[0], &printedSize, sizeof printedSize);
+    if (complete) {
+        transcript.printer.resize(printedSize);
+        complete = readAll(reportPipe[0], transcript.printer.data(), printedSize);
+    }
+    int tail[3] = {0, -1, 0};
+    complete = complete && readAll(reportPipe[0], tail, sizeof tail);
+    ::close(reportPipe[0]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(errPipe[0], buffer, sizeof buffer)) > 0) transcript.stderrText.append(buffer, got);
+    ::close(errPipe[0]);
+    int waitStatus = 0;
+    ::waitpid(child, &waitStatus, 0);
+    if (complete) {
+        transcript.bells = tail[0];
+        transcript.status = tail[1];
+        transcript.ranOutOfKeys = tail[2] != 0;
+    } else {
+        transcript.status = -2; // the child crashed before it could report
+    }
+    return transcript;
+}
+
+} // namespace script

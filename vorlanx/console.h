@@ -1,0 +1,51 @@
+// The calculator's console layer: screen output with its wrap and scroll rules, number formats,
+// edited text and numeric entry, the key poll, the printer channel and the run-time failure report.
+// Rows and columns count from 1; the scrolling area is rows 1 to 24.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace console {
+
+enum class Channel { screen, printer };
+enum class Prompt { question, plain }; // question adds "? " after the prompt text
+
+// Takes the terminal and sets the layer's start state (colours 7 on 0, scrolling rows 1 to 24).
+// Ends the program with status 1 when there is no terminal.
+void startConsole();
+
+// 80-column colour text mode; nothing changes when the display already is in it.
+void setTextMode();
+
+// Blanks rows 1 to 24 in the current colours; cursor to row 1, column 1.
+void clearScreen();
+
+// Row 1 to 25, column 1 to 80; anything else is the run-time failure "Illegal function call".
+void moveCursor(int row, int column);
+
+// Foreground 0 to 31 (16 and up blink), background 0 to 15 (taken modulo 8).
+void setColours(int foreground, int background);
+
+void printText(Channel channel, std::string_view text);
+void printLine(Channel channel, std::string_view text);
+void printNumber(Channel channel, float value, bool lineEnd);
+void printMasked(Channel channel, std::string_view mask, float value, bool lineEnd);
+void printBlanks(Channel channel, int count);
+
+std::string charText(int code);
+std::string charRun(int count, int code);
+std::string upperCase(std::string_view text);
+
+// The key poll: waits for any key and throws it away.
+void waitForKey();
+
+std::string enterText(std::string_view prompt, Prompt kind);
+float enterNumber(std::string_view prompt, Prompt kind);
+
+// Stops the program with the run-time failure report; the locator names the operation that failed.
+[[noreturn]] void failRunTime(std::string_view message, std::string_view locator);
+
+// Ends the program normally with status 0 (the exit sequence itself belongs to the main loop).
+[[noreturn]] void endCalculator();
+
+} // namespace console

@@ -1,0 +1,3 @@
+#include "vorlanx/shotrecord.h"
+
+ShotRecord shot;
