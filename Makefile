@@ -1,9 +1,13 @@
 # The project's commands: make, make run, make test (see README.md).
 BUILD ?= build
+SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The sanitizer build stops at the first report, so a finding fails the suite.
+SAN_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1 \
+          UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure run test clean
+.PHONY: all deps configure run test test-plain test-sanitize clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -17,8 +21,16 @@ configure: deps
 run: all
 	./$(BUILD)/vorlanx
 
-test: all
+# The whole suite, once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: test-plain test-sanitize
+
+test-plain: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test-sanitize: deps
+	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DSANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)
