@@ -1,0 +1,49 @@
+// The bullet catalogue: its diameter groups, type menus and coefficient rows, and the menu and fallback steps.
+#pragma once
+#include <optional>
+#include <span>
+#include <string_view>
+
+enum class SelectorKind { single, range, lowerBound };
+
+// Weights in grains. A single weight uses low only; a lower bound matches strictly above low.
+struct WeightSelector {
+    SelectorKind kind;
+    float low;
+    float high = 0;
+};
+
+struct CatalogueEntry {
+    WeightSelector weight;
+    std::string_view menuText; // the whole prompt as it stands on the screen
+};
+
+struct DiameterGroup {
+    float diameter; // inches
+    std::span<const CatalogueEntry> entries;
+};
+
+struct CoefficientRow {
+    float diameter;
+    float weight;
+    int typeNumber;
+    float coefficient;
+};
+
+// The four groups in dispatch order: 0.224, 0.243, 0.284, 0.308 inch.
+extern const std::span<const DiameterGroup> diameterGroups;
+extern const std::span<const CoefficientRow> coefficientRows;
+
+bool weightMatches(const WeightSelector& selector, float weight);
+
+// The first entry of the group whose selector takes this weight, or nullptr.
+const CatalogueEntry* findCatalogueEntry(const DiameterGroup& group, float weight);
+
+// Shows the entry's menu at row 6, column 5 and reads the typed number into shot.bulletType.
+void chooseBulletType(const CatalogueEntry& entry);
+
+// The coefficient of the row keyed exactly by diameter, weight and type number.
+std::optional<float> lookUpCoefficient(float diameter, float weight, float bulletType);
+
+// The fallback prompt: reads shot.ballisticCoefficient; false, with its message shown, when refused.
+bool askForCoefficient();

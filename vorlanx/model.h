@@ -1,0 +1,16 @@
+// The trajectory model: the closed-form equations from the shot's inputs to its results, the rise or
+// drop choice, and the tests that keep the equations inside the ranges where they mean something.
+#pragma once
+
+enum class Layout { rise, drop };
+
+// False when a bracket of the velocity or time-of-flight equations would be zero or below for the
+// zero range or the target range; the equations no longer describe a flight there.
+bool rangesWithinModel();
+
+// Writes every result field of shot and returns the chart layout: rise when the target is short of
+// the zero range, drop otherwise.
+Layout computeTrajectory();
+
+// False when any result is a NaN or an infinity (an absurd sight height can do it).
+bool resultsAreFinite();
