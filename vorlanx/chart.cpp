@@ -1,0 +1,258 @@
+#include "vorlanx/chart.h"
+
+#include <cmath>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vorlanx/console.h"
+#include "vorlanx/insert.h"
+#include "vorlanx/shotrecord.h"
+
+namespace {
+
+using console::Channel;
+
+constexpr int red = 4;
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int yellow = 14;
+constexpr int white = 7;
+
+constexpr int boxTop = 10;
+constexpr int boxBottom = 22;
+constexpr int boxLeft = 10;
+constexpr int boxInside = 63;
+
+constexpr int arrowCode = 26;
+constexpr int markerCode = 15;
+
+// What a heading or label shows after its fixed text.
+enum class Figure {
+    none,
+    halfZeroYards,  // half the zero range, rounded down, then "Yards"
+    zeroYards,      // the zero range, rounded down, then "Yards"
+    targetYards,    // the target range as typed, then "Yards"
+    offsetWord,     // "Rise " or "Drop "
+};
+
+struct Label {
+    int row;
+    int column;
+    std::string_view text;
+    Figure figure;
+    bool arrow; // a left-hand label pointing at its path line
+};
+
+// What a reading inside the box shows.
+enum class Reading {
+    maxHeight,      // signed, mask "+##.#"
+    targetSigned,   // signed, mask "+##.#"
+    dropMagnitude,  // the sign word's "-", then the size with mask "###.#"
+    inches,
+};
+
+struct Value {
+    int row;
+    int column;
+    Reading reading;
+};
+
+struct ChartLayout {
+    std::span<const Label> labels;
+    int markerGroupColumns[3]; // where the blank-marker-blank group starts on rows 13, 16 and 19
+    std::span<const Value> values;
+};
+
+constexpr int pathRows[3] = {13, 16, 19};
+
+constexpr Label dropLabels[] = {
+    {8, 8, "Firing", Figure::none, false},
+    {8, 20, "Maximum Path", Figure::none, false},
+    {8, 38, "Zero Range", Figure::none, false},
+    {8, 55, "Target Distance", Figure::none, false},
+    {9, 9, "Line", Figure::none, false},
+    {9, 20, "at", Figure::halfZeroYards, false},
+    {9, 35, "set at", Figure::zeroYards, false},
+    {9, 56, "at", Figure::targetYards, false},
+    {12, 2, "Maximum ", Figure::none, false},
+    {13, 3, "Hight ", Figure::none, true},
+    {15, 2, "Line of ", Figure::none, false},
+    {16, 3, "Sight ", Figure::none, true},
+    {19, 4, "", Figure::offsetWord, true},
+};
+
+constexpr Value dropValues[] = {
+    {12, 22, Reading::maxHeight},
+    {14, 22, Reading::inches},
+    {18, 58, Reading::dropMagnitude},
+    {20, 58, Reading::inches},
+};
+
+// The rise layout with the target at or past mid-range: maximum height on the left.
+constexpr Label riseLateLabels[] = {
+    {8, 8, "Firing", Figure::none, false},
+    {8, 38, "Target Distance", Figure::none, false},
+    {8, 20, "Maximum Path", Figure::none, false},
+    {8, 60, "Zero Range", Figure::none, false},
+    {9, 9, "Line", Figure::none, false},
+    {9, 39, "at", Figure::targetYards, false},
+    {9, 20, "at", Figure::halfZeroYards, false},
+    {9, 57, "set at", Figure::zeroYards, false},
+    {12, 2, "Maximum ", Figure::none, false},
+    {13, 3, "Hight ", Figure::none, true},
+    {16, 4, "", Figure::offsetWord, true},
+    {18, 2, "Line of ", Figure::none, false},
+    {19, 3, "sight ", Figure::none, true},
+};
+
+constexpr Value riseLateValues[] = {
+    {12, 23, Reading::maxHeight},
+    {14, 23, Reading::inches},
+    {15, 42, Reading::targetSigned},
+    {17, 42, Reading::inches},
+};
+
+// The rise layout with the target before mid-range: the target column comes first.
+constexpr Label riseEarlyLabels[] = {
+    {8, 8, "Firing", Figure::none, false},
+    {8, 18, "Target Distance", Figure::none, false},
+    {8, 38, "Maximum Path", Figure::none, false},
+    {8, 60, "Zero Range", Figure::none, false},
+    {9, 9, "Line", Figure::none, false},
+    {9, 20, "at", Figure::targetYards, false},
+    {9, 38, "at", Figure::halfZeroYards, false},
+    {9, 57, "set at", Figure::zeroYards, false},
+    {12, 2, "Maximum ", Figure::none, false},
+    {13, 3, "Hight ", Figure::none, true},
+    {16, 4, "", Figure::offsetWord, true},
+    {18, 2, "Line of ", Figure::none, false},
+    {19, 3, "sight ", Figure::none, true},
+};
+
+constexpr Value riseEarlyValues[] = {
+    {12, 40, Reading::maxHeight},
+    {14, 40, Reading::inches},
+    {15, 23, Reading::targetSigned},
+    {17, 23, Reading::inches},
+};
+
+constexpr ChartLayout dropLayout = {dropLabels, {23, 42, 59}, dropValues};
+constexpr ChartLayout riseLateLayout = {riseLateLabels, {24, 43, 62}, riseLateValues};
+constexpr ChartLayout riseEarlyLayout = {riseEarlyLabels, {41, 24, 62}, riseEarlyValues};
+
+const ChartLayout& chosenLayout(Layout layout) {
+    if (layout == Layout::drop) return dropLayout;
+    // The unrounded half decides: with a zero at 225 a target at 112 lies before mid-range.
+    return shot.zeroRange / 2 > shot.targetRange ? riseEarlyLayout : riseLateLayout;
+}
+
+void printYards(float value) {
+    console::printNumber(Channel::screen, value, false);
+    console::printText(Channel::screen, "Yards");
+}
+
+void drawLabel(const Label& label) {
+    console::moveCursor(label.row, label.column);
+    if (!label.text.empty()) console::printText(Channel::screen, label.text);
+    switch (label.figure) {
+    case Figure::none: break;
+    case Figure::halfZeroYards: printYards(std::floor(shot.zeroRange / 2)); break;
+    case Figure::zeroYards: printYards(std::floor(shot.zeroRange)); break;
+    case Figure::targetYards: printYards(shot.targetRange); break;
+    case Figure::offsetWord: console::printText(Channel::screen, shot.offsetWord); break;
+    }
+    if (label.arrow) console::printText(Channel::screen, console::charText(arrowCode));
+}
+
+void drawFrameRow(int row) {
+    console::moveCursor(row, boxLeft);
+    if (row == boxTop)
+        console::printText(Channel::screen, console::charText(218) + console::charRun(boxInside, 196) + console::charText(191));
+    else if (row == boxBottom)
+        console::printText(Channel::screen, console::charText(192) + console::charRun(boxInside, 196) + console::charText(217));
+    else
+        console::printText(Channel::screen, console::charText(179) + std::string(boxInside, ' ') + console::charText(179));
+}
+
+// A path line with its marker group: the rule runs up to a blank on each side of the marker.
+void drawPathLine(int row, int groupColumn) {
+    const int before = groupColumn - boxLeft - 1;
+    const int after = boxInside - before - 3;
+    console::moveCursor(row, boxLeft);
+    console::printText(Channel::screen, console::charText(195) + console::charRun(before, 196));
+    console::setColours(yellow, white);
+    console::printText(Channel::screen, " " + console::charText(markerCode) + " ");
+    console::setColours(black, white);
+    console::printText(Channel::screen, console::charRun(after, 196) + console::charText(180));
+}
+
+void drawValue(const Value& value) {
+    console::moveCursor(value.row, value.column);
+    console::setColours(blue, white);
+    switch (value.reading) {
+    case Reading::maxHeight: console::printMasked(Channel::screen, "+##.#", shot.maxPathHeight, false); break;
+    case Reading::targetSigned: console::printMasked(Channel::screen, "+##.#", shot.targetOffset, false); break;
+    case Reading::dropMagnitude:
+        console::printText(Channel::screen, shot.offsetSign);
+        console::printMasked(Channel::screen, "###.#", std::fabs(shot.targetOffset), false);
+        break;
+    case Reading::inches: console::printText(Channel::screen, "Inches"); break;
+    }
+    console::setColours(black, white);
+}
+
+void drawBox(const ChartLayout& layout) {
+    for (int row = boxTop; row <= boxBottom; ++row) {
+        int path = -1;
+        for (int index = 0; index < 3; ++index)
+            if (pathRows[index] == row) path = index;
+        if (path >= 0)
+            drawPathLine(row, layout.markerGroupColumns[path]);
+        else
+            drawFrameRow(row);
+        for (const Value& value : layout.values)
+            if (value.row == row) drawValue(value);
+    }
+}
+
+// Written over the inside of row 21 and not clipped: long ranges may run over the box side.
+void drawVelocityLine() {
+    console::moveCursor(21, 12);
+    console::setColours(red, white);
+    if (shot.velocityAtTarget > 1400) {
+        console::printText(Channel::screen, "Velocity at");
+        console::printNumber(Channel::screen, shot.zeroRange, false);
+        console::printText(Channel::screen, "yards is ");
+        console::printMasked(Channel::screen, "####", shot.velocityAtZero, false);
+        console::printText(Channel::screen, " fps and ");
+        console::printMasked(Channel::screen, "####", shot.velocityAtTarget, false);
+        console::printText(Channel::screen, " fps at");
+        console::printNumber(Channel::screen, shot.targetRange, false);
+        console::printText(Channel::screen, "yards");
+    } else {
+        console::printText(Channel::screen, "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT");
+    }
+}
+
+} // namespace
+
+void showTrajectoryChart(Layout layout) {
+    const ChartLayout& chart = chosenLayout(layout);
+    console::setColours(red, white);
+    for (const Label& label : chart.labels) drawLabel(label);
+    console::setColours(black, white);
+    drawBox(chart);
+    drawVelocityLine();
+
+    console::setColours(black, white);
+    console::moveCursor(23, 10);
+    shot.answer = console::upperCase(
+        console::enterText("     Do you need a printed Ammo Box Data Insert (Y/N) ", console::Prompt::question));
+    if (shot.answer == "N") {
+        console::moveCursor(23, 1);
+        console::printBlanks(Channel::screen, 70);
+        return;
+    }
+    printAmmoBoxInsert();
+}

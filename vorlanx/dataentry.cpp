@@ -1,0 +1,106 @@
+#include "vorlanx/dataentry.h"
+
+#include <string>
+
+#include "vorlanx/console.h"
+#include "vorlanx/shotrecord.h"
+
+namespace {
+
+using console::Channel;
+using console::Prompt;
+
+struct NumberField {
+    int row;
+    int column;
+    std::string_view prompt; // typed right after it, so its trailing blanks are the gap
+    float ShotRecord::*field;
+    std::string_view label;
+    int labelRow;
+    int labelColumn;
+};
+
+constexpr NumberField numberFields[] = {
+    {2, 10, "BULLET WEIGHT    ", &ShotRecord::bulletWeight, "Gr", 2, 31},
+    {2, 45, "BULLET DIAMETER  ", &ShotRecord::bulletDiameter, "Inches", 2, 67},
+    {3, 10, "MUZZLE VELOCITY ", &ShotRecord::muzzleVelocity, "Feet/Sec", 3, 31},
+    {3, 45, "HEIGHT of SIGHT  ", &ShotRecord::sightHeight, "Inches", 3, 67},
+    {4, 10, "ZERO RANGE      ", &ShotRecord::zeroRange, "Yards", 4, 31},
+    {4, 45, "TARGET RANGE     ", &ShotRecord::targetRange, "Yards", 4, 67},
+};
+
+struct ShotCheck {
+    bool (*refuses)();
+    std::string_view firstLine;
+    std::string_view secondLine;
+};
+
+// Order matters: only the first failing check speaks. 0 stands for a field left empty, so the
+// velocity test of the first check leaves 0 to the blank-values check.
+constexpr ShotCheck shotChecks[] = {
+    {[] { return shot.muzzleVelocity > 0 && shot.muzzleVelocity < 1400; },
+     "SORRY, THIS PROGRAM WILL NOT FUNCTION ON VELOCITIES BELOW 1400 fps.", {}},
+    {[] { return shot.muzzleVelocity > 4000; },
+     "SORRY, THIS PROGRAM WILL NOT FUNCTION ON VELOCITIES OVER 4000 fps.", {}},
+    {[] { return shot.bulletDiameter >= 1; },
+     "WHERE IS THE DECIMAL POINT? BULLET DIAMETER MUST BE LESS THAN ONE.", {}},
+    {[] {
+         return shot.bulletWeight == 0 || shot.bulletDiameter == 0 || shot.muzzleVelocity == 0 ||
+                shot.zeroRange == 0 || shot.targetRange == 0;
+     },
+     "SORRY, THIS PROGRAM WILL NOT FUNCTION WITH BLANK VALUES IN ", "                  CRITICAL FORMULA AREAS."},
+    // The model takes square roots of the velocity and needs forward ranges; a negative sight
+    // height is a real set-up (sight below the bore line) and stays allowed.
+    {[] { return shot.bulletWeight < 0 || shot.muzzleVelocity < 0 || shot.zeroRange < 0 || shot.targetRange < 0; },
+     "SORRY, THIS PROGRAM WILL NOT FUNCTION WITH NEGATIVE VALUES.", {}},
+};
+
+} // namespace
+
+void showRefusal(int colour, std::initializer_list<std::string_view> lines) {
+    int row = 10;
+    for (std::string_view line : lines) {
+        // The cursor goes first, then the colour, so nothing but the message takes the colour.
+        console::moveCursor(row, 10);
+        if (row == 10) console::setColours(colour, 7);
+        console::printLine(Channel::screen, line);
+        ++row;
+    }
+    console::setColours(0, 7);
+}
+
+void enterShotData() {
+    console::setTextMode();
+    console::setColours(0, 7);
+    console::clearScreen();
+    console::moveCursor(1, 30);
+    shot.cartridge = console::enterText("CARTRIDGE  ", Prompt::plain);
+    for (const NumberField& entry : numberFields) {
+        console::moveCursor(entry.row, entry.column);
+        shot.*entry.field = console::enterNumber(entry.prompt, Prompt::plain);
+        // The label goes to its own place even when a refused entry moved the prompt down.
+        console::moveCursor(entry.labelRow, entry.labelColumn);
+        console::printLine(Channel::screen, entry.label);
+    }
+}
+
+bool checkShotData() {
+    for (const ShotCheck& check : shotChecks) {
+        if (!check.refuses()) continue;
+        if (check.secondLine.empty())
+            showRefusal(refusalGreen, {check.firstLine});
+        else
+            showRefusal(refusalGreen, {check.firstLine, check.secondLine});
+        return false;
+    }
+    return true;
+}
+
+const DiameterGroup* selectDiameterGroup() {
+    for (const DiameterGroup& group : diameterGroups)
+        if (shot.bulletDiameter == group.diameter) return &group;
+    showRefusal(refusalRed, {"SORRY, YOUR BULLET SELECTION IS NOT SUPPORTED IN THE BASIC",
+                             "VERSION OF THIS PROGRAM.    TO OBTAIN A CUSTOMIZED VERSION,",
+                             "PLEASE READ THE INSTRUCTION SECTION ON CUSTOMIZED PROGRAMS."});
+    return nullptr;
+}

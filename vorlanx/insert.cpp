@@ -1,0 +1,101 @@
+#include "vorlanx/insert.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "vorlanx/console.h"
+#include "vorlanx/shotrecord.h"
+
+namespace {
+
+using console::Channel;
+using console::Prompt;
+
+struct TextDetail {
+    std::string_view prompt;
+    std::string ShotRecord::*field; // nullptr for the one number, the powder weight
+};
+
+// Asked in this order on rows 5 to 10; each reply is typed from column 53.
+constexpr TextDetail loadDetails[] = {
+    {"Primer type or number (ie. No. 210)     >  ", &ShotRecord::primerType},
+    {"Primer Manufacturer   (ie. Federal)     >  ", &ShotRecord::primerMaker},
+    {"Powder type or number (ie. H335)        >  ", &ShotRecord::powderType},
+    {"Powder weight in grains (ie. 26.7)      >  ", nullptr},
+    {"Bullet configuration  (ie. FMJ)         >  ", &ShotRecord::bulletConfig},
+    {"Bullet Manufacturer   (ie. Sierra)      >  ", &ShotRecord::bulletMaker},
+};
+
+void askLoadDetails() {
+    int row = 5;
+    for (const TextDetail& detail : loadDetails) {
+        console::moveCursor(row++, 10);
+        if (detail.field)
+            shot.*detail.field = console::enterText(detail.prompt, Prompt::plain);
+        else
+            shot.powderWeight = console::enterNumber(detail.prompt, Prompt::plain);
+    }
+}
+
+void print(std::string_view text) { console::printText(Channel::printer, text); }
+void printEnd(std::string_view text) { console::printLine(Channel::printer, text); }
+void printValue(float value) { console::printNumber(Channel::printer, value, false); }
+
+// The rule is a full printer line, so the channel ends it by itself and the rule's own line end
+// leaves an empty line under it.
+void printRule() { printEnd(console::charRun(80, 95)); }
+
+void printCard() {
+    printRule();
+    printEnd("");
+    print("                    CARTRIDGE ");
+    printEnd(shot.cartridge);
+    printEnd("");
+    print("LOAD =");
+    printValue(shot.powderWeight);
+    print(" grains of ");
+    printEnd(shot.powderType);
+    print("BULLET =");
+    printValue(shot.bulletWeight);
+    print("grain ");
+    print(shot.bulletConfig);
+    print(" by ");
+    printEnd(shot.bulletMaker);
+    print("PRIMER = ");
+    print(shot.primerType);
+    print(" by ");
+    printEnd(shot.primerMaker);
+    print("MUZZLE VELOCITY = ");
+    printValue(shot.muzzleVelocity);
+    printEnd("feet / second");
+    print("TERMINAL VELOCITY = ");
+    console::printMasked(Channel::printer, "####", shot.velocityAtTarget, false);
+    printEnd(" feet / second");
+    printEnd("");
+    printEnd("Notes:");
+    print("    With ZERO at");
+    printValue(shot.zeroRange);
+    print("yards expect a ");
+    console::printMasked(Channel::printer, "###.#", std::fabs(shot.targetOffset), false);
+    print(" inch ");
+    print(shot.offsetWord);
+    print(" at");
+    printValue(shot.targetRange);
+    printEnd("yards.");
+    for (int line = 0; line < 6; ++line) printEnd("");
+    printRule();
+}
+
+} // namespace
+
+void printAmmoBoxInsert() {
+    console::clearScreen();
+    askLoadDetails();
+    console::moveCursor(15, 5);
+    console::setColours(4, 7);
+    console::printLine(Channel::screen, "     TURN ON PRINTER -- Press any key when ready to print Insert");
+    console::setColours(0, 7);
+    console::waitForKey();
+    printCard();
+}
