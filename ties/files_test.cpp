@@ -1,0 +1,164 @@
+#include "ties/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ties/testfolder.h"
+
+using namespace ties;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    tiestest::TempFolder folder;
+    std::string previousFolder;
+
+    void SetUp() override {
+        char here[4096];
+        previousFolder = ::getcwd(here, sizeof here) ? here : "/";
+        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(previousFolder.c_str()), 0); }
+
+    std::vector<std::string> linesOf(const std::string& bytes) {
+        folder.write("result.txt", bytes);
+        TextReader reader;
+        EXPECT_TRUE(openForReading(reader, resultFileName));
+        std::vector<std::string> lines;
+        std::string line;
+        while (readLine(reader, line)) lines.push_back(line);
+        closeReader(reader);
+        return lines;
+    }
+};
+
+struct LinesCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST_F(FilesTest, LinesFollowTheTextFileConvention) {
+    const LinesCase cases[] = {
+        {"empty file", "", {}},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"LF only", "a\nb\n", {"a", "b"}},
+        {"no line end at all", "abc", {"abc"}},
+        {"last line without its end", "a\r\nb", {"a", "b"}},
+        {"carriage returns anywhere are dropped", "a\rb\r\r\nc\r", {"ab", "c"}},
+        {"blank lines", "\r\n\r\n", {"", ""}},
+        {"character 26 ends the file", std::string("a\r\nb\x1a" "c\r\nd\r\n"), {"a", "b"}},
+        {"character 26 first", std::string("\x1a" "a\r\n"), {}},
+        {"NUL bytes are data", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    };
+    for (const LinesCase& example : cases) EXPECT_EQ(linesOf(example.bytes), example.lines) << example.name;
+}
+
+TEST_F(FilesTest, LinesAcrossReadChunks) {
+    std::string first(200000, 'x');
+    std::string second(300000, 'y');
+    std::string bytes = first + "\r\n" + second + "\r\n" + std::string(10, 'z') + "\x1a" + "after";
+    std::vector<std::string> expected = {first, second, std::string(10, 'z')};
+    EXPECT_EQ(linesOf(bytes), expected);
+}
+
+TEST_F(FilesTest, CharactersSkipCarriageReturns) {
+    folder.write("RULES.TIE", "\r#\r1\r\n");
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, rulesFileName));
+    EXPECT_EQ(peekChar(reader), '#');
+    EXPECT_EQ(getChar(reader), '#');
+    EXPECT_EQ(getChar(reader), '1');
+    EXPECT_EQ(getChar(reader), '\n');
+    EXPECT_EQ(getChar(reader), -1);
+    EXPECT_EQ(peekChar(reader), -1);
+}
+
+TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
+    folder.write("Result.Txt", "list\r\n");
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    std::string line;
+    EXPECT_TRUE(readLine(reader, line));
+    EXPECT_EQ(line, "list");
+    closeReader(reader);
+
+    folder.write("Result.Fin", "old");
+    TextWriter writer;
+    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
+    writeBytes(writer, "new");
+    ASSERT_TRUE(closeWriter(writer));
+    EXPECT_EQ(folder.read("Result.Fin"), "new");
+    EXPECT_FALSE(folder.exists("RESULT.FIN"));
+}
+
+TEST_F(FilesTest, ANewFileGetsTheCapitalName) {
+    TextWriter writer;
+    ASSERT_TRUE(createForWriting(writer, rulesFileName, newRulesFileName));
+    writeBytes(writer, "x");
+    writeLineEnd(writer);
+    ASSERT_TRUE(closeWriter(writer));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"RULES.TIE"});
+    EXPECT_EQ(folder.read("RULES.TIE"), "x\r\n");
+}
+
+TEST_F(FilesTest, DeletingRemovesEveryCaseOfTheNameAndNothingElse) {
+    folder.write("result.old", "1");
+    folder.write("RESULT.OLD", "2");
+    folder.write("result.older", "3");
+    folder.write("RESULT.TXT", "4");
+    deleteFile(oldFileName);
+    deleteFile(finishedFileName); // missing: no error
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"RESULT.TXT", "result.older"}));
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkdir(folder.at("rules.tie").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(folder.at("result.txt").c_str(), 0644), 0);
+    TextReader reader;
+    EXPECT_FALSE(openForReading(reader, rulesFileName));
+    EXPECT_FALSE(openForReading(reader, resultFileName)); // and does not wait for a writer
+}
+
+TEST_F(FilesTest, AFolderOrAPipeWithoutReaderCannotBeCreatedOver) {
+    ASSERT_EQ(::mkdir(folder.at("RESULT.FIN").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(folder.at("rules.tie").c_str(), 0644), 0);
+    TextWriter writer;
+    EXPECT_FALSE(createForWriting(writer, finishedFileName, newFinishedFileName));
+    EXPECT_FALSE(createForWriting(writer, rulesFileName, newRulesFileName));
+}
+
+TEST_F(FilesTest, WriteFailuresAreReportedByFlushAndClose) {
+    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+    TextWriter writer;
+    ASSERT_TRUE(createForWriting(writer, rulesFileName, newRulesFileName));
+    writeBytes(writer, "Parameters: ");
+    EXPECT_FALSE(flushWriter(writer));
+    writeBytes(writer, "more");
+    EXPECT_FALSE(flushWriter(writer)); // stays failed
+    EXPECT_FALSE(closeWriter(writer));
+
+    TextWriter unflushed;
+    ASSERT_TRUE(createForWriting(unflushed, rulesFileName, newRulesFileName));
+    writeBytes(unflushed, "x");
+    EXPECT_FALSE(closeWriter(unflushed));
+}
+
+TEST_F(FilesTest, FlushIfFullHoldsSmallTextBack) {
+    TextWriter writer;
+    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
+    writeBytes(writer, "small");
+    ASSERT_TRUE(flushIfFull(writer));
+    EXPECT_EQ(folder.read("RESULT.FIN"), "");
+    writeBytes(writer, std::string(200000, 'x'));
+    ASSERT_TRUE(flushIfFull(writer));
+    EXPECT_EQ(folder.read("RESULT.FIN").size(), 200005u);
+    ASSERT_TRUE(closeWriter(writer));
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "ties/flow.h"
+
+int main() { ties::runTies(); }

@@ -1,0 +1,175 @@
+#include "ties/results.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ties/rules.h"
+#include "ties/testfolder.h"
+
+using namespace ties;
+
+namespace {
+
+struct RankCase {
+    const char* line;
+    int rank;
+};
+
+const RankCase rankCases[] = {
+    {"  7 Miller", 7},
+    {" 12 Baker", 12},
+    {"123 Smith", 123},
+    {"    5 four blanks before the number", 5},
+    {"\t\t9 tabs", 9},
+    {" \t 3 blanks and tabs", 3},
+    {"1234 four digits", 123},
+    {"-3 minus", -3},
+    {" -3 minus after a blank", -3},
+    {"+5 plus", 5},
+    {"-12x", -12},
+    {"-123", -12}, // the sign is one of the three characters
+    {"- 4", 0},
+    {"Results of the final", 0},
+    {"", 0},
+    {" 7", 0},  // two characters
+    {"7", 0},
+    {"   ", 0},
+    {"     ", 0},
+    {"7x9", 7},
+    {"  0 zero", 0},
+    {"007", 7},
+};
+
+TEST(RankField, ReadsTheNumberAtTheStartOfTheLine) {
+    for (const RankCase& example : rankCases)
+        EXPECT_EQ(readRankField(example.line), example.rank) << '"' << example.line << '"';
+}
+
+struct AnnotationCase {
+    const char* text;
+    int score;
+    const char* written;
+};
+
+const AnnotationCase annotationCases[] = {
+    {"Time ___", 7, "Time   7"},
+    {"Time ___", 23, "Time  23"},
+    {"Time ___", 1234, "Time 234"},
+    {"Time ___", -5, "Time  -5"},
+    {"Time ___", 0, "Time   0"},
+    {"no digit marks", 42, "no digit marks"},
+    {"__:__ min", 1234, "12:34 min"},
+    {"_ points", 987, "7 points"},
+    {"____________ end", 42, "          42 end"}, // past the ten field characters: blanks
+    {"____________", -32768, "      -32768"},
+    {"_a_b_", 321, "3a2b1"},
+    {"", 5, ""},
+};
+
+TEST(Annotation, FillsDigitMarksFromTheRight) {
+    for (const AnnotationCase& example : annotationCases)
+        EXPECT_EQ(annotation(example.text, example.score), example.written)
+            << '"' << example.text << "\" " << example.score;
+}
+
+struct SetRankCase {
+    const char* line;
+    int rank;
+    const char* rewritten;
+};
+
+const SetRankCase setRankCases[] = {
+    {"  4 Jones", 5, "  5 Jones"},
+    {"  4 Jones", 12, " 12 Jones"},
+    {"  4 Jones", 123, "123 Jones"},
+    {"999 Jones", 1000, "100 Jones"}, // a four-digit rank keeps its first three digits
+    {"    4 Jones", 6, "  6 4 Jones"}, // the old number stays visible behind the field
+    {"4 Jones", 5, "  5ones"},
+};
+
+TEST(SetRank, OverwritesTheFirstThreeCharacters) {
+    for (const SetRankCase& example : setRankCases) {
+        Entry entry;
+        entry.lineText = example.line;
+        entry.rank = 4;
+        setRank(entry, example.rank);
+        EXPECT_EQ(entry.lineText, example.rewritten) << example.line << " -> " << example.rank;
+        EXPECT_EQ(entry.rank, example.rank);
+    }
+}
+
+// readBlock and writeBlock on files of a temporary folder made the current one for the test.
+class BlockFiles : public ::testing::Test {
+protected:
+    tiestest::TempFolder folder;
+    std::string previousFolder;
+
+    void SetUp() override {
+        char here[4096];
+        previousFolder = ::getcwd(here, sizeof here) ? here : "/";
+        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(previousFolder.c_str()), 0); }
+
+    // Every block of a file as its line texts.
+    std::vector<std::vector<std::string>> blocksOf(const std::string& bytes, bool& endMetLast) {
+        folder.write("RESULT.TXT", bytes);
+        TextReader reader;
+        EXPECT_TRUE(openForReading(reader, resultFileName));
+        EntryTable table;
+        std::vector<std::vector<std::string>> blocks;
+        bool ended = false;
+        while (!ended) {
+            ended = readBlock(reader, table);
+            std::vector<std::string> lines;
+            for (const Entry& entry : entriesOf(table)) lines.push_back(entry.lineText);
+            blocks.push_back(lines);
+        }
+        endMetLast = ended;
+        closeReader(reader);
+        return blocks;
+    }
+};
+
+TEST_F(BlockFiles, RankedLinesRunUntilAnUnrankedLineClosesThem) {
+    bool ended = false;
+    auto blocks = blocksOf("Heading\r\n  1 a\r\n  2 b\r\n\r\n\r\n  1 c\r\n -1 d\r\n  1 e\r\n  1 f", ended);
+    std::vector<std::vector<std::string>> expected = {
+        {"Heading"}, {"  1 a", "  2 b", ""}, {""}, {"  1 c", " -1 d"}, {"  1 e", "  1 f"}};
+    EXPECT_EQ(blocks, expected);
+}
+
+TEST_F(BlockFiles, AClosingLastLineLeavesAnEmptyLastBlock) {
+    bool ended = false;
+    auto blocks = blocksOf("  1 a\nend\n", ended);
+    std::vector<std::vector<std::string>> expected = {{"  1 a", "end"}, {}};
+    EXPECT_EQ(blocks, expected);
+}
+
+TEST_F(BlockFiles, LongLinesAreKeptWhole) {
+    std::string longLine = "  1 " + std::string(100000, 'x') + "END";
+    bool ended = false;
+    auto blocks = blocksOf(longLine + "\r\n  2 b\r\n", ended);
+    ASSERT_FALSE(blocks.empty());
+    ASSERT_EQ(blocks[0].size(), 2u);
+    EXPECT_EQ(blocks[0][0], longLine);
+}
+
+TEST_F(BlockFiles, WrittenBlocksCarryAnnotationsOnlyForDecidedEntries) {
+    criteria[1] = {'h', "Jump ___ cm"};
+    criteria[2] = {'l', "no marks"};
+    criterionCount = 2;
+    EntryTable table;
+    table.slots = {{"  1 a", 1, 1, 42, 0}, {"  2 b", 2, 0, 0, 0}, {"  3 c", 3, 2, 7, 0}, {"", 0, 0, 0, 0}};
+    table.count = table.slots.size();
+    TextWriter writer;
+    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
+    writeBlock(writer, table);
+    ASSERT_TRUE(closeWriter(writer));
+    EXPECT_EQ(folder.read("RESULT.FIN"), "  1 a Jump  42 cm\r\n  2 b\r\n  3 c no marks\r\n\r\n");
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// The criteria table: reading it from RULES.TIE, and the dialog that defines the criteria and saves them.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "ties/files.h"
+
+namespace ties {
+
+constexpr int maxCriteria = 9;
+constexpr std::size_t criterionTextLimit = 30;
+constexpr std::size_t parametersLimit = 135;
+
+struct Criterion {
+    char direction = 'l'; // only 'h' makes the high score best
+    std::string text;     // its underscores are the digit marks of the score
+};
+
+// Slots 1 to 9; slot 0 stays unused so that criterion n lives at criteria[n].
+extern Criterion criteria[maxCriteria + 1];
+extern int criterionCount;
+
+bool highIsBest(int criterion);
+
+// Reads the open rules file into the table; a wrong criterion number ends the run with its message.
+void readRules(TextReader& rulesFile);
+
+// The definition dialog; returns with the saved criteria in the table and RULES.TIE written and
+// still open in rulesFile, or ends the run.
+void defineRules(TextWriter& rulesFile);
+
+} // namespace ties
