@@ -136,6 +136,10 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
         scriptedKeys = keys;
         nextKey = 0;
         options = runOptions;
+        // The child starts from a copy of the test process: nothing recorded there belongs to this run.
+        waits.clear();
+        printed.clear();
+        bells = 0;
         if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) std::abort();
         platform::resetScreen();
         body();
