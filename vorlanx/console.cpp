@@ -1,0 +1,248 @@
+#include "vorlanx/console.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "vorlanx/lineeditor.h"
+#include "vorlanx/numbers.h"
+#include "vorlanx/printerchannel.h"
+
+namespace console {
+
+namespace {
+
+constexpr int lastScrollRow = 23; // rows 1 to 24 scroll; row 25 stays put
+constexpr int tabStopWidth = 8;
+constexpr int exitFailure = 1;
+constexpr int exitBreak = 130;
+constexpr const char* illegalCall = "Illegal function call";
+
+int foreground = 7;
+int background = 0;
+
+std::uint8_t currentAttr() { return platform::makeAttr(foreground % 16, background % 8, foreground >= 16); }
+
+platform::Screen& screen() { return platform::screen; }
+
+void screenLineEnd() { platform::lineEnd(currentAttr()); }
+
+// Tab stops are the columns 9, 17, 25 ...; past the last one the cursor waits at the end of the row.
+void moveToTabStop() {
+    if (screen().cursorCol >= platform::screenCols) screenLineEnd();
+    const int next = (screen().cursorCol / tabStopWidth + 1) * tabStopWidth;
+    platform::setCursor(screen().cursorRow, next < platform::screenCols ? next : platform::screenCols);
+}
+
+// A pending wrap counts as column 80 for the cursor keys.
+int shownColumn() { return screen().cursorCol < platform::screenCols ? screen().cursorCol : platform::screenCols - 1; }
+
+void cursorRight() {
+    platform::setCursor(screen().cursorRow, shownColumn() + 1 < platform::screenCols ? shownColumn() + 1 : shownColumn());
+}
+void cursorLeft() { platform::setCursor(screen().cursorRow, shownColumn() > 0 ? shownColumn() - 1 : 0); }
+void cursorUp() { platform::setCursor(screen().cursorRow > 0 ? screen().cursorRow - 1 : 0, screen().cursorCol); }
+void cursorDown() {
+    const int row = screen().cursorRow + 1 < platform::screenRows ? screen().cursorRow + 1 : screen().cursorRow;
+    platform::setCursor(row, screen().cursorCol);
+}
+void home() { platform::setCursor(0, 0); }
+void bell() { platform::ringBell(); }
+void clearArea() { platform::clearScrollArea(currentAttr()); }
+
+struct ControlCode {
+    char code;
+    void (*act)();
+};
+
+// Every code not listed here is shown as its glyph.
+constexpr ControlCode controlCodes[] = {
+    {7, bell},     {9, moveToTabStop}, {10, screenLineEnd},    {11, home},      {12, clearArea},
+    {13, screenLineEnd}, {28, cursorRight},  {29, cursorLeft}, {30, cursorUp},  {31, cursorDown},
+};
+
+void writeScreenCharacter(char code) {
+    for (const ControlCode& control : controlCodes) {
+        if (control.code == code) {
+            control.act();
+            return;
+        }
+    }
+    platform::putGlyph(static_cast<std::uint8_t>(code), currentAttr());
+}
+
+void writeScreenText(std::string_view text) {
+    for (char code : text) writeScreenCharacter(code);
+}
+
+// Character by character, with no look at the room left: prompts, masked numbers and blanks.
+void writeCharacters(Channel channel, std::string_view text, std::string_view operation) {
+    if (channel == Channel::screen) {
+        writeScreenText(text);
+        return;
+    }
+    for (char code : text) printerWrite(code, operation);
+}
+
+// An item that does not fit in the rest of the line starts on a new one, unless the line is still
+// empty: then it wraps.
+void printItem(Channel channel, std::string_view item, std::string_view operation) {
+    const int column = channel == Channel::screen ? screen().cursorCol : printerColumn();
+    const std::size_t room = static_cast<std::size_t>(platform::screenCols - column);
+    if (column != 0 && item.size() > room) {
+        if (channel == Channel::screen) {
+            screenLineEnd();
+        } else {
+            printerLineEnd(operation);
+        }
+    }
+    writeCharacters(channel, item, operation);
+}
+
+void endLine(Channel channel, std::string_view operation) {
+    if (channel == Channel::screen) {
+        screenLineEnd();
+    } else {
+        printerLineEnd(operation);
+    }
+}
+
+[[noreturn]] void finishFailure(int status) {
+    if (platform::consoleIsTerminal()) {
+        screenLineEnd();
+        writeScreenText("Hit any key to return to system");
+        platform::showScreen();
+        platform::discardTypedKeys(); // a key typed before the message must not dismiss it
+        platform::waitKey();
+        screenLineEnd();
+    }
+    platform::endProgram(status);
+}
+
+[[noreturn]] void breakProgram() {
+    writeScreenText("*Break*");
+    screenLineEnd();
+    finishFailure(exitBreak);
+}
+
+std::string askForLine(std::string_view prompt, Prompt kind) {
+    writeScreenText(prompt);
+    if (kind == Prompt::question) writeScreenText("? ");
+    EnteredLine line = readEntryLine(currentAttr());
+    if (line.broken) breakProgram();
+    screenLineEnd();
+    return line.text;
+}
+
+// The refused entry stays on the screen; the question is asked again below it.
+void refuseEntry(bool overflow) {
+    screenLineEnd();
+    if (overflow) {
+        writeScreenText("Overflow");
+        screenLineEnd();
+    }
+    writeScreenText("Redo from start");
+    screenLineEnd();
+}
+
+} // namespace
+
+void startConsole() {
+    // Nothing was taken when there is no terminal, so there is nothing to restore either.
+    if (!platform::startTerminal()) std::exit(exitFailure);
+    platform::setScrollArea(0, lastScrollRow);
+    foreground = 7;
+    background = 0;
+    resetPrinterChannel();
+}
+
+// The terminal always is an 80 by 25 colour text screen: there is no mode to switch to.
+void setTextMode() {}
+
+void clearScreen() { clearArea(); }
+
+void moveCursor(int row, int column) {
+    if (row < 1 || row > platform::screenRows || column < 1 || column > platform::screenCols)
+        failRunTime(illegalCall, "moveCursor");
+    platform::setCursor(row - 1, column - 1);
+}
+
+void setColours(int newForeground, int newBackground) {
+    if (newForeground < 0 || newForeground > 31 || newBackground < 0 || newBackground > 15)
+        failRunTime(illegalCall, "setColours");
+    foreground = newForeground;
+    background = newBackground;
+}
+
+void printText(Channel channel, std::string_view text) { printItem(channel, text, "printText"); }
+
+void printLine(Channel channel, std::string_view text) {
+    printItem(channel, text, "printLine");
+    endLine(channel, "printLine");
+}
+
+void printNumber(Channel channel, float value, bool lineEnd) {
+    printItem(channel, listStyle(value), "printNumber");
+    if (lineEnd) endLine(channel, "printNumber");
+}
+
+void printMasked(Channel channel, std::string_view mask, float value, bool lineEnd) {
+    std::optional<std::string> text = maskedText(mask, value);
+    if (!text) failRunTime(illegalCall, "printMasked");
+    writeCharacters(channel, *text, "printMasked");
+    if (lineEnd) endLine(channel, "printMasked");
+}
+
+void printBlanks(Channel channel, int count) {
+    const int blanks = count > 0 ? count % platform::screenCols : 0;
+    writeCharacters(channel, std::string(static_cast<std::size_t>(blanks), ' '), "printBlanks");
+}
+
+std::string charText(int code) {
+    if (code < 0 || code > 255) failRunTime(illegalCall, "charText");
+    return std::string(1, static_cast<char>(code));
+}
+
+std::string charRun(int count, int code) {
+    if (count < 0 || code < 0 || code > 255) failRunTime(illegalCall, "charRun");
+    return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
+}
+
+std::string upperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& code : upper)
+        if (code >= 'a' && code <= 'z') code = static_cast<char>(code - 'a' + 'A');
+    return upper;
+}
+
+void waitForKey() { platform::waitKey(); }
+
+std::string enterText(std::string_view prompt, Prompt kind) {
+    for (;;) {
+        TextEntry entry = parseTextEntry(askForLine(prompt, kind));
+        if (entry.accepted) return entry.text;
+        refuseEntry(false);
+    }
+}
+
+float enterNumber(std::string_view prompt, Prompt kind) {
+    for (;;) {
+        NumberEntry entry = parseNumberEntry(askForLine(prompt, kind));
+        if (entry.verdict == EntryVerdict::accepted) return entry.value;
+        refuseEntry(entry.verdict == EntryVerdict::overflow);
+    }
+}
+
+void failRunTime(std::string_view message, std::string_view locator) {
+    if (screen().cursorCol != 0) screenLineEnd();
+    writeScreenText(message);
+    writeScreenText(" in ");
+    writeScreenText(locator);
+    screenLineEnd();
+    finishFailure(exitFailure);
+}
+
+void endCalculator() { platform::endProgram(0); }
+
+} // namespace console

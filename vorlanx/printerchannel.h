@@ -1,0 +1,22 @@
+// The console's printer channel: the column of the current printer line, its line ends and its failures.
+#pragma once
+#include <string_view>
+
+namespace console {
+
+constexpr int printerWidth = 80;
+
+// Printable characters written since the last carriage return.
+int printerColumn();
+
+// Back to the start of a line, as at program start; sends nothing.
+void resetPrinterChannel();
+
+// Hands one byte to the printer at once. A carriage return always brings its line feed, and the
+// 80th printable character of a line brings a line end. operation names the caller in a failure report.
+void printerWrite(char code, std::string_view operation);
+
+// Carriage return and line feed.
+void printerLineEnd(std::string_view operation);
+
+} // namespace console
