@@ -1,0 +1,196 @@
+// The key decoder on the byte strings real terminals send.
+#include "platform/keydecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/keys.h"
+
+namespace {
+
+struct Decoded {
+    std::vector<int> keys;
+    std::size_t used = 0;
+};
+
+Decoded decode(std::string_view text, bool idle = false) {
+    Decoded d;
+    d.used = platform::decodeKeys(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), idle, d.keys);
+    return d;
+}
+
+// Decodes a whole stream as a backend would: pending bytes carried over, the idle flush at the end.
+std::vector<int> decodeAll(std::string_view text) {
+    Decoded d = decode(text);
+    std::vector<int> keys = d.keys;
+    Decoded rest = decode(text.substr(d.used), true);
+    keys.insert(keys.end(), rest.keys.begin(), rest.keys.end());
+    return keys;
+}
+
+struct Case {
+    const char* family;
+    std::string_view bytes;
+    int key;
+};
+
+constexpr int x(int scanCode) { return keys::extended(scanCode); }
+
+const Case sequenceCases[] = {
+    // xterm, normal and application cursor mode, with modifiers as "1;m".
+    {"xterm", "\x1b[A", keys::up},           {"xterm", "\x1b[B", keys::down},
+    {"xterm", "\x1b[C", keys::right},        {"xterm", "\x1b[D", keys::left},
+    {"xterm", "\x1bOA", keys::up},           {"xterm", "\x1bOD", keys::left},
+    {"xterm", "\x1b[H", keys::home},         {"xterm", "\x1b[F", keys::end},
+    {"xterm", "\x1bOH", keys::home},         {"xterm", "\x1bOF", keys::end},
+    {"xterm", "\x1b[2~", keys::insert},      {"xterm", "\x1b[3~", keys::del},
+    {"xterm", "\x1b[5~", keys::pageUp},      {"xterm", "\x1b[6~", keys::pageDown},
+    {"xterm", "\x1b[1;5D", keys::ctrlLeft},  {"xterm", "\x1b[1;5C", keys::ctrlRight},
+    {"xterm", "\x1b[1;5F", keys::ctrlEnd},   {"xterm", "\x1b[1;2D", keys::left},
+    {"xterm", "\x1b[1;3D", x(155)},          {"xterm", "\x1b[1;7C", keys::ctrlRight},
+    {"xterm", "\x1b[1;5A", x(141)},          {"xterm", "\x1b[1;5H", x(119)},
+    {"xterm", "\x1b[3;5~", x(147)},          {"xterm", "\x1b[3;2~", keys::del},
+    {"xterm", "\x1bOP", keys::f1},           {"xterm", "\x1bOS", x(62)},
+    {"xterm", "\x1b[1;2P", x(84)},           {"xterm", "\x1b[15~", x(63)},
+    {"xterm", "\x1b[17~", x(64)},            {"xterm", "\x1b[21~", x(68)},
+    {"xterm", "\x1b[23~", keys::f11},        {"xterm", "\x1b[24~", keys::f12},
+    {"xterm", "\x1b[24;5~", x(138)},         {"xterm", "\x1b[Z", x(15)},
+    {"xterm", "\x1bOM", keys::enter},        {"xterm", "\x1bOq", '1'},
+    // Older xterm and screen put the modifier alone.
+    {"old xterm", "\x1bO5D", keys::ctrlLeft}, {"old xterm", "\x1b[5C", keys::ctrlRight},
+    // VT220 editing keypad.
+    {"vt220", "\x1b[1~", keys::home},        {"vt220", "\x1b[4~", keys::end},
+    {"vt220", "\x1b[2~", keys::insert},      {"vt220", "\x1b[3~", keys::del},
+    {"vt220", "\x1b[11~", keys::f1},         {"vt220", "\x1b[14~", x(62)},
+    // rxvt: 7~ and 8~, '^' for Ctrl, '$' for Shift, lower-case letters for modified arrows.
+    {"rxvt", "\x1b[7~", keys::home},         {"rxvt", "\x1b[8~", keys::end},
+    {"rxvt", "\x1b[8^", keys::ctrlEnd},      {"rxvt", "\x1b[7^", x(119)},
+    {"rxvt", "\x1b[3^", x(147)},             {"rxvt", "\x1b[7$", keys::home},
+    {"rxvt", "\x1b[2$", keys::insert},       {"rxvt", "\x1b[11^", x(94)},
+    {"rxvt", "\x1bOd", keys::ctrlLeft},      {"rxvt", "\x1bOc", keys::ctrlRight},
+    {"rxvt", "\x1bOa", x(141)},              {"rxvt", "\x1b[d", keys::left},
+    // The Linux console.
+    {"linux", "\x1b[[A", keys::f1},          {"linux", "\x1b[[E", x(63)},
+    {"linux", "\x1b[1~", keys::home},        {"linux", "\x1b[4~", keys::end},
+    {"linux", "\x1b[A", keys::up},           {"linux", "\x1b[3~", keys::del},
+    // tmux and screen, with and without xterm-keys.
+    {"tmux", "\x1b[1~", keys::home},         {"tmux", "\x1b[4~", keys::end},
+    {"tmux", "\x1bOA", keys::up},            {"tmux", "\x1b[1;5D", keys::ctrlLeft},
+    {"screen", "\x1b[1~", keys::home},       {"screen", "\x1b[4~", keys::end},
+    {"screen", "\x1bOD", keys::left},        {"screen", "\x1b[1;5F", keys::ctrlEnd},
+};
+
+TEST(KeyDecoder, everyTerminalFamilysSequences) {
+    for (const auto& c : sequenceCases) {
+        Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.keys, std::vector<int>{c.key}) << c.family << " " << c.bytes.substr(1);
+        EXPECT_EQ(d.used, c.bytes.size()) << c.family << " " << c.bytes.substr(1);
+    }
+}
+
+TEST(KeyDecoder, singleBytes) {
+    struct Byte {
+        std::string_view bytes;
+        int key;
+    };
+    const Byte cases[] = {
+        {"a", 'a'},        {"~", '~'},       {" ", ' '},     {"\r", keys::enter}, {"\n", keys::enter},
+        {"\x7f", keys::backspace}, {"\b", keys::backspace}, {"\t", keys::tab}, {"\x03", keys::ctrlC},
+        {std::string_view("\0", 1), 0}, {"\x01", 1},     {"\x1a", 26},   {"\x1c", 28},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode(c.bytes).keys, std::vector<int>{c.key}) << int(c.bytes[0]);
+}
+
+TEST(KeyDecoder, utf8BecomesCodePage437OrNothing) {
+    EXPECT_EQ(decodeAll("é"), std::vector<int>{0x82});
+    EXPECT_EQ(decodeAll("ü½░"), (std::vector<int>{0x81, 0xAB, 0xB0}));
+    EXPECT_EQ(decodeAll("a€b"), (std::vector<int>{'a', 'b'}));      // no euro sign on the PC
+    EXPECT_EQ(decodeAll("a😀b"), (std::vector<int>{'a', 'b'}));     // four bytes, none of the page
+    EXPECT_EQ(decodeAll("a\xc3" "b"), (std::vector<int>{'a', 'b'})); // broken character
+    EXPECT_EQ(decodeAll("\xc0\xaf" "x"), (std::vector<int>{'x'}));   // overlong form of '/'
+    EXPECT_EQ(decodeAll("\xed\xa0\x80" "x"), (std::vector<int>{'x'})); // a surrogate
+    EXPECT_EQ(decodeAll("\xff\xfe" "x"), (std::vector<int>{'x'}));
+}
+
+TEST(KeyDecoder, leavesACutOffSequencePending) {
+    const std::string_view cut[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1b[1;5", "\x1bO", "\x1b[[", "\xc3",
+                                    "\xe2\x94"};
+    for (auto tail : cut) {
+        std::string bytes = "ab" + std::string(tail);
+        Decoded d = decode(bytes);
+        EXPECT_EQ(d.keys, (std::vector<int>{'a', 'b'})) << tail.substr(1);
+        EXPECT_EQ(d.used, 2u) << tail.substr(1);
+    }
+    // The rest arriving in a later read completes it.
+    Decoded d = decode("\x1b[1;5" "D");
+    EXPECT_EQ(d.keys, std::vector<int>{keys::ctrlLeft});
+}
+
+TEST(KeyDecoder, silenceMakesALoneEscTheEscKeyAndDropsTheRest) {
+    Decoded lone = decode("\x1b", true);
+    EXPECT_EQ(lone.keys, std::vector<int>{keys::escape});
+    EXPECT_EQ(lone.used, 1u);
+    for (std::string_view cut : {"\x1b[", "\x1b[1;5", "\x1bO", "\xe2\x94"}) {
+        Decoded d = decode(cut, true);
+        EXPECT_TRUE(d.keys.empty()) << cut.substr(1);
+        EXPECT_EQ(d.used, cut.size()) << cut.substr(1);
+    }
+}
+
+TEST(KeyDecoder, escFollowedByAControlByteIsTheEscKey) {
+    EXPECT_EQ(decodeAll("\x1b\x1b"), (std::vector<int>{keys::escape, keys::escape}));
+    EXPECT_EQ(decodeAll("\x1b\r"), (std::vector<int>{keys::escape, keys::enter}));
+    EXPECT_EQ(decodeAll("\x1b\x1b[A"), (std::vector<int>{keys::escape, keys::up}));
+}
+
+TEST(KeyDecoder, unknownSequencesAreDroppedWholeNeverTyped) {
+    const std::string_view unknown[] = {
+        "\x1b[200~",      // bracketed paste start
+        "\x1b[?1;2c",     // a device attributes reply
+        "\x1b[<0;10;5M",  // a mouse report
+        "\x1b[99~",       // no such key
+        "\x1b[E",         // keypad 5
+        "\x1b[1;2;3A",    // too many parameters
+        "\x1bx",          // Alt+x
+        "\x1b\xc3\xa9",   // Alt+é
+        "\x1b[1 q",       // an intermediate byte
+        "\x1b[I",         // focus in
+    };
+    for (auto seq : unknown) {
+        std::string bytes = "a" + std::string(seq) + "b";
+        EXPECT_EQ(decodeAll(bytes), (std::vector<int>{'a', 'b'})) << seq.substr(1);
+    }
+}
+
+TEST(KeyDecoder, aSequenceCutByAControlByteKeepsTheByte) {
+    EXPECT_EQ(decodeAll("\x1b[1\r"), std::vector<int>{keys::enter});
+    EXPECT_EQ(decodeAll("\x1b[\x1b[A"), std::vector<int>{keys::up});
+}
+
+TEST(KeyDecoder, garbageNeverGrowsPendingPastTheBound) {
+    std::string bytes = "\x1b[";
+    std::vector<int> keys;
+    std::size_t pendingMax = 0;
+    for (int i = 0; i < 100; ++i) {
+        bytes += '1';
+        std::size_t used = platform::decodeKeys(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), false, keys);
+        bytes.erase(0, used);
+        pendingMax = std::max(pendingMax, bytes.size());
+    }
+    EXPECT_LE(pendingMax, platform::maxPendingKeyBytes);
+    // The digits after the dropped garbage are typed digits again.
+    EXPECT_LT(keys.size(), 100u - platform::maxPendingKeyBytes + 4);
+    for (int key : keys) EXPECT_EQ(key, '1');
+}
+
+TEST(KeyDecoder, aMixedStreamInOrder) {
+    EXPECT_EQ(decodeAll("1,4\x1b[D\x7f" "5\x1b[1;5C\x1bOd\x1b[8^\r"),
+              (std::vector<int>{'1', ',', '4', keys::left, keys::backspace, '5', keys::ctrlRight, keys::ctrlLeft,
+                                keys::ctrlEnd, keys::enter}));
+}
+
+} // namespace
