@@ -3,6 +3,8 @@
 # otherwise it names the packages to install and fails.
 set -eu
 need="cmake make g++ libgtest-dev libvterm-dev"
+# Man page lint, the Debian package (dpkg-shlibdeps, file) and its check.
+need="$need mandoc dpkg-dev file lintian"
 for extra in "$@"; do need="$need $extra"; done
 missing=""
 for pkg in $need; do
