@@ -37,9 +37,6 @@ struct Transcript {
 // Keys for a byte string: each byte is its own key code ("\r" is Enter, "\x1b" Esc).
 std::vector<int> keysOf(std::string_view text);
 
-// Appends keys to a script.
-std::vector<int> operator+(std::vector<int> keys, const std::vector<int>& more);
-
 // Runs body in a child process on these keys. The child ends through endProgram, when the keys run
 // out, or when body returns (status 0).
 Transcript run(const std::vector<int>& keys, const std::function<void()>& body, const Options& options = {});
@@ -48,3 +45,6 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
 std::string rowOf(const platform::Screen& screen, int row);
 
 } // namespace script
+
+// Joins two key scripts (at global scope, so every test finds it without a using-declaration).
+std::vector<int> operator+(std::vector<int> keys, const std::vector<int>& more);

@@ -115,11 +115,6 @@ std::vector<int> keysOf(std::string_view text) {
     return keys;
 }
 
-std::vector<int> operator+(std::vector<int> keys, const std::vector<int>& more) {
-    keys.insert(keys.end(), more.begin(), more.end());
-    return keys;
-}
-
 Transcript run(const std::vector<int>& keys, const std::function<void()>& body, const Options& runOptions) {
     int reportPipe[2];
     int errPipe[2];
@@ -182,3 +177,8 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
 }
 
 } // namespace script
+
+std::vector<int> operator+(std::vector<int> keys, const std::vector<int>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
