@@ -1,0 +1,147 @@
+#include "platform/renderer.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// The PC numbers its colours blue, green, red; SGR numbers them red, green, blue.
+constexpr int sgrOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    int n = std::snprintf(digits, sizeof digits, "%d", value);
+    out.append(digits, static_cast<std::size_t>(n));
+}
+
+void appendSgr(std::string& out, int from, int to) {
+    out += "\x1b[";
+    bool first = true;
+    auto param = [&](int value) {
+        if (!first) out += ';';
+        appendNumber(out, value);
+        first = false;
+    };
+    if (from < 0) {
+        param(0);
+        param(sgrForeground(attrForeground(static_cast<std::uint8_t>(to))));
+        param(sgrBackground(attrBackground(static_cast<std::uint8_t>(to))));
+        if (attrBlink(static_cast<std::uint8_t>(to))) param(5);
+    } else {
+        auto f = static_cast<std::uint8_t>(from);
+        auto t = static_cast<std::uint8_t>(to);
+        if (attrBlink(f) != attrBlink(t)) param(attrBlink(t) ? 5 : 25);
+        if (attrForeground(f) != attrForeground(t)) param(sgrForeground(attrForeground(t)));
+        if (attrBackground(f) != attrBackground(t)) param(sgrBackground(attrBackground(t)));
+    }
+    out += 'm';
+}
+
+// Moves the terminal's cursor to (row, col), by the shortest of the ways that do not depend on what
+// the terminal does at its right edge.
+void moveTo(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
+    if (front.row == row && front.col == col) return;
+    std::string best = "\x1b[";
+    appendNumber(best, row + 1);
+    best += ';';
+    appendNumber(best, col + 1);
+    best += 'H';
+    auto consider = [&](std::string candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (front.row == row) {
+        if (col == 0) consider("\r");
+        std::string cha = "\x1b[";
+        appendNumber(cha, col + 1);
+        consider(cha + 'G');
+        if (front.col >= 0 && col > front.col) {
+            int gap = col - front.col;
+            std::string cuf = "\x1b[";
+            if (gap > 1) appendNumber(cuf, gap);
+            consider(cuf + 'C');
+            // Writing the cells in between again is cheaper still when they are short and in the current
+            // attribute; they are unchanged, so the terminal shows the same afterwards.
+            if (gap <= 4) {
+                std::string again;
+                bool usable = true;
+                for (int c = front.col; c < col && usable; ++c) {
+                    const Cell& cell = wanted.cells[row][c];
+                    usable = cell == front.cells[row][c] && cell.attr == front.attr;
+                    again += cp437Utf8(cell.code);
+                }
+                if (usable) consider(again);
+            }
+        } else if (front.col > col) {
+            int gap = front.col - col;
+            std::string cub = "\x1b[";
+            if (gap > 1) appendNumber(cub, gap);
+            consider(cub + 'D');
+        }
+    } else if (front.row >= 0 && row == front.row + 1 && col == 0) {
+        // The row below exists on the screen, so a line feed there never scrolls.
+        consider("\r\n");
+    } else if (row == 0 && col == 0) {
+        consider("\x1b[H");
+    }
+    out += best;
+    front.row = row;
+    front.col = col;
+}
+
+void drawCell(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
+    const Cell& cell = wanted.cells[row][col];
+    moveTo(front, wanted, row, col, out);
+    if (front.attr != cell.attr) {
+        appendSgr(out, front.attr, cell.attr);
+        front.attr = cell.attr;
+    }
+    out += cp437Utf8(cell.code);
+    front.cells[row][col] = cell;
+    front.col = col + 1 < screenCols ? col + 1 : -1;
+}
+
+} // namespace
+
+int sgrForeground(int pcColour) {
+    return pcColour < 8 ? 30 + sgrOfPc[pcColour & 7] : 90 + sgrOfPc[pcColour & 7];
+}
+
+int sgrBackground(int pcColour) { return 40 + sgrOfPc[pcColour & 7]; }
+
+void invalidateFrame(Frame& front) { front.valid = false; }
+
+void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
+    bool all = !front.valid;
+    if (all) {
+        // Clear first: in a larger window the area beside and below the screen keeps nothing old.
+        out += "\x1b[0m\x1b[H\x1b[J";
+        front.row = 0;
+        front.col = 0;
+        front.attr = -1;
+    }
+    for (int row = 0; row < screenRows; ++row)
+        for (int col = 0; col < screenCols; ++col)
+            if (all || !(wanted.cells[row][col] == front.cells[row][col])) drawCell(front, wanted, row, col, out);
+    front.valid = true;
+    int col = wanted.cursorCol < screenCols ? wanted.cursorCol : screenCols - 1;
+    moveTo(front, wanted, wanted.cursorRow, col, out);
+}
+
+void renderTooSmall(Frame& front, std::string_view programName, int rows, int cols, std::string& out) {
+    out += "\x1b[0m\x1b[H\x1b[J";
+    out += programName;
+    out += " needs a window of 80 columns and 25 rows; this one has ";
+    appendNumber(out, cols);
+    out += " columns and ";
+    appendNumber(out, rows);
+    out += " rows.\r\nPlease make the window larger.";
+    front.valid = false;
+    front.row = -1;
+    front.col = -1;
+    front.attr = -1;
+}
+
+} // namespace platform

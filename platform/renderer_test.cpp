@@ -1,0 +1,297 @@
+// The renderer's frames, byte for byte for small changes, and checked against a strict terminal model.
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+
+using platform::Cell;
+using platform::makeAttr;
+using platform::screenCols;
+using platform::screenRows;
+
+// An exactly 80 by 25 terminal that fails on what a real one would do differently: a glyph written
+// at its own pending wrap (it would wrap), a line feed on its last row (it would scroll), and any
+// byte sequence the renderer has no business sending.
+struct StrictTerminal {
+    char32_t glyph[screenRows][screenCols];
+    int attr[screenRows][screenCols];
+    int row = 0, col = 0;
+    bool pendingWrap = false;
+    int pen = -1;
+    std::string fault;
+
+    StrictTerminal() {
+        for (auto& r : glyph)
+            for (auto& g : r) g = U'?';
+        for (auto& r : attr)
+            for (auto& a : r) a = -2;
+    }
+
+    static int pcOfSgr(int v) {
+        constexpr int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        return pc[v];
+    }
+
+    void sgr(const std::vector<int>& params) {
+        for (int p : params) {
+            if (p == 0) {
+                pen = -1;
+                continue;
+            }
+            if (pen < 0) pen = 0x07; // a reset pen in these tests counts as white on black
+            if (p >= 30 && p <= 37) pen = (pen & ~0x0F) | pcOfSgr(p - 30);
+            else if (p >= 90 && p <= 97) pen = (pen & ~0x0F) | (8 + pcOfSgr(p - 90));
+            else if (p >= 40 && p <= 47) pen = (pen & ~0x70) | (pcOfSgr(p - 40) << 4);
+            else if (p == 5) pen |= 0x80;
+            else if (p == 25) pen &= ~0x80;
+            else fault = "SGR " + std::to_string(p);
+        }
+    }
+
+    void feed(std::string_view bytes) {
+        for (std::size_t i = 0; i < bytes.size() && fault.empty();) {
+            auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+                    fault = "lone escape";
+                    return;
+                }
+                std::size_t j = i + 2;
+                std::vector<int> params;
+                int value = -1;
+                while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+                    if (bytes[j] == ';') {
+                        params.push_back(value);
+                        value = -1;
+                    } else {
+                        value = (value < 0 ? 0 : value) * 10 + (bytes[j] - '0');
+                    }
+                    ++j;
+                }
+                params.push_back(value);
+                if (j >= bytes.size()) {
+                    fault = "cut sequence";
+                    return;
+                }
+                char final = bytes[j];
+                auto arg = [&](std::size_t k) { return k < params.size() && params[k] > 0 ? params[k] : 1; };
+                switch (final) {
+                case 'H': row = arg(0) - 1; col = arg(1) - 1; pendingWrap = false; break;
+                case 'G': col = arg(0) - 1; pendingWrap = false; break;
+                case 'C': col += arg(0); pendingWrap = false; break;
+                case 'D': col -= arg(0); pendingWrap = false; break;
+                case 'J':
+                    for (int r = 0; r < screenRows; ++r)
+                        for (int c = 0; c < screenCols; ++c)
+                            if (r > row || (r == row && c >= col)) {
+                                glyph[r][c] = U' ';
+                                attr[r][c] = -1;
+                            }
+                    break;
+                case 'm': {
+                    std::vector<int> ps;
+                    for (int p : params) ps.push_back(p < 0 ? 0 : p);
+                    sgr(ps);
+                    break;
+                }
+                default: fault = std::string("CSI ") + final;
+                }
+                if (row < 0 || row >= screenRows || col < 0 || col >= screenCols) fault = "moved off the screen";
+                i = j + 1;
+            } else if (b == '\r') {
+                col = 0;
+                pendingWrap = false;
+                ++i;
+            } else if (b == '\n') {
+                if (row == screenRows - 1) fault = "line feed on the last row scrolls";
+                ++row;
+                ++i;
+            } else if (b < 0x20 || b == 0x7f) {
+                fault = "control byte " + std::to_string(b);
+            } else {
+                std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+                char32_t c = length == 1 ? b : b & (0x7F >> length);
+                for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
+                if (pendingWrap) {
+                    fault = "glyph at the terminal's pending wrap";
+                    return;
+                }
+                glyph[row][col] = c;
+                attr[row][col] = pen;
+                if (col == screenCols - 1) pendingWrap = true;
+                else ++col;
+                i += length;
+            }
+        }
+    }
+
+    // "" when the terminal shows the screen, else the first difference.
+    std::string differenceFrom(const platform::Screen& screen) const {
+        if (!fault.empty()) return fault;
+        for (int r = 0; r < screenRows; ++r)
+            for (int c = 0; c < screenCols; ++c) {
+                const Cell& cell = screen.cells[r][c];
+                if (glyph[r][c] != platform::cp437ToUnicode(cell.code) || attr[r][c] != cell.attr)
+                    return "cell " + std::to_string(r) + "," + std::to_string(c);
+            }
+        int expectedCol = screen.cursorCol < screenCols ? screen.cursorCol : screenCols - 1;
+        if (row != screen.cursorRow || col != expectedCol)
+            return "cursor at " + std::to_string(row) + "," + std::to_string(col);
+        return "";
+    }
+};
+
+struct RendererTest : ::testing::Test {
+    platform::Frame front;
+    platform::Screen screen;
+    StrictTerminal terminal;
+
+    std::string render() {
+        std::string out;
+        platform::renderScreen(front, screen, out);
+        terminal.feed(out);
+        return out;
+    }
+    void put(int row, int col, char code, std::uint8_t attr = 0x07) {
+        screen.cells[row][col] = Cell{static_cast<std::uint8_t>(code), attr};
+    }
+    void cursor(int row, int col) {
+        screen.cursorRow = row;
+        screen.cursorCol = col;
+    }
+};
+
+TEST_F(RendererTest, firstFrameClearsAndDrawsEveryCell) {
+    std::string expected = "\x1b[0m\x1b[H\x1b[J\x1b[0;37;40m";
+    for (int row = 0; row < screenRows; ++row) expected += std::string(screenCols, ' ') + (row < 24 ? "\r\n" : "");
+    expected += "\x1b[H";
+    EXPECT_EQ(render(), expected);
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+    EXPECT_EQ(render(), ""); // nothing changed, nothing sent
+}
+
+TEST_F(RendererTest, smallChangesByteForByte) {
+    render();
+    cursor(9, 19);
+    EXPECT_EQ(render(), "\x1b[10;20H");
+    // An echoed character where the cursor is: the glyph alone.
+    put(9, 19, 'a');
+    cursor(9, 20);
+    EXPECT_EQ(render(), "a");
+    // In a new attribute: the SGR for what changed, then the glyph.
+    put(9, 20, 'b', makeAttr(0, 7));
+    cursor(9, 21);
+    EXPECT_EQ(render(), "\x1b[30;47mb");
+    put(9, 21, 'c', makeAttr(0, 7));
+    cursor(9, 22);
+    EXPECT_EQ(render(), "c"); // the attribute is kept, no SGR again
+    // A box glyph elsewhere, and the cursor back.
+    put(3, 0, static_cast<char>(218), makeAttr(0, 7));
+    EXPECT_EQ(render(), "\x1b[4;1H\xe2\x94\x8c\x1b[10;23H");
+    // Blink on and a bright colour, then only the blink off.
+    put(0, 5, 'Z', makeAttr(14, 1, true));
+    put(0, 6, 'Z', makeAttr(14, 1));
+    EXPECT_EQ(render(), "\x1b[1;6H\x1b[5;93;44mZ\x1b[25mZ\x1b[10;23H");
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+}
+
+TEST_F(RendererTest, shortGapsAreRewrittenOrSkipped) {
+    render();
+    put(5, 10, 'x');
+    put(5, 12, 'y'); // one unchanged blank between, same attribute: written again
+    put(5, 40, 'z'); // far: a column move
+    cursor(5, 41);
+    EXPECT_EQ(render(), "\x1b[6;11Hx y\x1b[41Gz");
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+}
+
+TEST_F(RendererTest, theLastColumnAndTheBottomRightCellNeverWrapOrScroll) {
+    render();
+    put(9, 79, 'x');
+    cursor(9, 80); // pending wrap: shown in the last column
+    EXPECT_EQ(render(), "\x1b[10;80Hx\x1b[80G");
+    put(10, 0, 'y');
+    cursor(10, 1);
+    EXPECT_EQ(render(), "\r\ny");
+    put(24, 79, 'Z');
+    put(24, 78, 'Y');
+    cursor(24, 80);
+    EXPECT_EQ(render(), "\x1b[25;79HYZ\x1b[80G");
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+}
+
+TEST_F(RendererTest, invalidatingRedrawsWhole) {
+    put(2, 2, 'q', makeAttr(4, 7));
+    render();
+    std::string again;
+    platform::invalidateFrame(front);
+    platform::renderScreen(front, screen, again);
+    EXPECT_EQ(again.rfind("\x1b[0m\x1b[H\x1b[J", 0), 0u);
+    EXPECT_GT(again.size(), 2000u);
+    std::string notice;
+    platform::renderTooSmall(front, "probe", 20, 60, notice);
+    EXPECT_NE(notice.find("probe needs a window of 80 columns and 25 rows"), std::string::npos);
+    EXPECT_NE(notice.find("60 columns and 20 rows"), std::string::npos);
+    StrictTerminal fresh;
+    std::string redraw;
+    platform::renderScreen(front, screen, redraw);
+    fresh.feed(redraw);
+    EXPECT_EQ(fresh.differenceFrom(screen), "");
+}
+
+TEST_F(RendererTest, randomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
+    std::mt19937 random(437);
+    render();
+    for (int round = 0; round < 300; ++round) {
+        int changes = static_cast<int>(random() % 40);
+        for (int k = 0; k < changes; ++k) {
+            int row = static_cast<int>(random() % screenRows);
+            int col = static_cast<int>(random() % 8 < 3 ? screenCols - 1 - random() % 3 : random() % screenCols);
+            auto code = static_cast<std::uint8_t>(random() % 256);
+            auto attr = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : 0x70);
+            screen.cells[row][col] = Cell{code, attr};
+        }
+        cursor(static_cast<int>(random() % screenRows), static_cast<int>(random() % (screenCols + 1)));
+        render();
+        ASSERT_EQ(terminal.differenceFrom(screen), "") << "round " << round;
+    }
+}
+
+TEST_F(RendererTest, anEchoedCharacterCostsAtMost16Bytes) {
+    std::mt19937 random(80);
+    for (int row = 0; row < screenRows; ++row)
+        for (int col = 0; col < screenCols; ++col) put(row, col, ' ', makeAttr(0, 7));
+    render();
+    for (int round = 0; round < 500; ++round) {
+        // The cursor somewhere, as an entry leaves it; then one character typed there.
+        int row = static_cast<int>(random() % 23);
+        int col = static_cast<int>(random() % (screenCols + 1));
+        cursor(row, col);
+        render();
+        if (col == screenCols) {
+            ++row;
+            col = 0;
+        }
+        auto attr = static_cast<std::uint8_t>(random() % 3 == 0 ? makeAttr(2, 7) : makeAttr(0, 7));
+        put(row, col, static_cast<char>(random() % 2 ? 'A' + random() % 26 : 179), attr);
+        cursor(row, col + 1);
+        std::string bytes = render();
+        ASSERT_LE(bytes.size(), 16u) << "round " << round;
+        ASSERT_EQ(terminal.differenceFrom(screen), "") << "round " << round;
+    }
+}
+
+TEST(RendererColours, pcColoursAsSgr) {
+    const int foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    const int background[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(platform::sgrForeground(pc), foreground[pc]) << pc;
+    for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(platform::sgrBackground(pc), background[pc]) << pc;
+}
+
+} // namespace
