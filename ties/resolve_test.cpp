@@ -1,0 +1,441 @@
+#include "ties/resolve.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/script.h"
+#include "ties/flow.h"
+#include "ties/format.h"
+#include "ties/rules.h"
+#include "ties/testfolder.h"
+
+using namespace ties;
+using tiestest::crlfLines;
+using tiestest::rowWith;
+using tiestest::screenText;
+using tiestest::TempFolder;
+
+namespace {
+
+EntryTable tableOf(const std::vector<std::string>& lines) {
+    EntryTable table;
+    for (const std::string& line : lines) {
+        Entry entry;
+        entry.lineText = line;
+        entry.rank = static_cast<std::int16_t>(readRankField(line));
+        table.slots.push_back(entry);
+    }
+    table.count = table.slots.size();
+    return table;
+}
+
+std::vector<std::string> linesOf(const EntryTable& table) {
+    std::vector<std::string> lines;
+    for (const Entry& entry : entriesOf(table)) lines.push_back(entry.lineText);
+    return lines;
+}
+
+struct ResolveCase {
+    const char* name;
+    char direction;
+    std::vector<int> scores;          // entered for "  3 e0", "  3 e1", ...
+    std::vector<std::string> result;  // the lines afterwards, in their new order
+};
+
+const ResolveCase resolveCases[] = {
+    {"9 7 7 5, high best", 'h', {9, 7, 7, 5}, {"  3 e0", "  4 e1", "  4 e2", "  6 e3"}},
+    {"high best reorders", 'h', {5, 7, 9, 7}, {"  3 e2", "  4 e1", "  4 e3", "  6 e0"}},
+    {"low best reorders", 'l', {5, 7, 9, 7}, {"  3 e0", "  4 e1", "  4 e3", "  6 e2"}},
+    {"no scores: nothing moves", 'h', {0, 0, 0}, {"  3 e0", "  3 e1", "  3 e2"}},
+    {"negative scores", 'h', {-1, -17, 0}, {"  3 e2", "  4 e0", "  5 e1"}},
+    {"a capital H is low best", 'H', {1, 2}, {"  3 e0", "  4 e1"}},
+};
+
+TEST(ResolveGroup, RanksByScoreAndKeepsOrderAmongEquals) {
+    for (const ResolveCase& example : resolveCases) {
+        criteria[1] = {example.direction, "Score ___"};
+        criterionCount = 1;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < example.scores.size(); ++at) lines.push_back("  3 e" + std::to_string(at));
+        EntryTable table = tableOf(lines);
+        for (std::size_t at = 0; at < example.scores.size(); ++at)
+            table.slots[at].enteredScore = static_cast<std::int16_t>(example.scores[at]);
+        resolveGroup(table, {0, table.count, 1}, 1);
+        EXPECT_EQ(linesOf(table), example.result) << example.name;
+        for (const Entry& entry : entriesOf(table)) {
+            EXPECT_EQ(entry.decidedBy, 1) << example.name;
+            EXPECT_EQ(entry.score, entry.enteredScore) << example.name;
+            EXPECT_EQ(entry.rank, readRankField(entry.lineText)) << example.name;
+        }
+    }
+}
+
+TEST(ResolveGroup, OnlyTheGroupIsTouched) {
+    criteria[1] = {'h', "x"};
+    criterionCount = 1;
+    EntryTable table = tableOf({"  1 a", "  2 b", "  2 c", "  4 d"});
+    table.slots[1].enteredScore = 1;
+    table.slots[2].enteredScore = 2;
+    table.slots[3].enteredScore = 9;
+    resolveGroup(table, {1, 3, 1}, 1);
+    EXPECT_EQ(linesOf(table), (std::vector<std::string>{"  1 a", "  2 c", "  3 b", "  4 d"}));
+    EXPECT_EQ(table.slots[0].decidedBy, 0);
+    EXPECT_EQ(table.slots[3].decidedBy, 0);
+}
+
+struct Found {
+    std::size_t first, end;
+    int criterion;
+    bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> groupsFrom(const EntryTable& table, std::size_t scanStart) {
+    std::vector<Found> found;
+    // Each group as "a" leaves it: the search goes on after it.
+    while (auto group = findTieGroup(table, scanStart)) {
+        found.push_back({group->first, group->end, group->criterion});
+        scanStart = group->end;
+    }
+    return found;
+}
+
+TEST(FindTieGroup, GroupsOfEqualRank) {
+    criterionCount = 2;
+    EntryTable table = tableOf({"  1 a", "  2 b", "  2 c", "  2 d", "  5 e", "  6 f", "  6 g", "end"});
+    EXPECT_EQ(groupsFrom(table, 0), (std::vector<Found>{{1, 4, 1}, {5, 7, 1}}));
+}
+
+TEST(FindTieGroup, EqualScoresStayTiedUntilTheLastCriterion) {
+    EntryTable table = tableOf({"  4 a", "  4 b"});
+    for (Entry& entry : entriesOf(table)) entry.decidedBy = 1;
+    criterionCount = 2;
+    EXPECT_EQ(groupsFrom(table, 0), (std::vector<Found>{{0, 2, 2}}));
+    criterionCount = 1;
+    EXPECT_TRUE(groupsFrom(table, 0).empty());
+    for (Entry& entry : entriesOf(table)) entry.decidedBy = 2;
+    criterionCount = 2;
+    EXPECT_TRUE(groupsFrom(table, 0).empty());
+}
+
+TEST(FindTieGroup, NoCriteriaNoTies) {
+    criterionCount = 0;
+    EntryTable table = tableOf({"  4 a", "  4 b"});
+    EXPECT_FALSE(blockHasTie(table));
+    criterionCount = 1;
+    EXPECT_TRUE(blockHasTie(table));
+    EXPECT_FALSE(blockHasTie(tableOf({})));
+    EXPECT_FALSE(blockHasTie(tableOf({"  4 a"})));
+}
+
+TEST(FindTieGroup, ATieOf25ShowsTwentyThenTheRest) {
+    criterionCount = 1;
+    std::vector<std::string> lines(25, "  1 x");
+    lines.push_back("end");
+    EntryTable table = tableOf(lines);
+    EXPECT_EQ(groupsFrom(table, 0), (std::vector<Found>{{0, 20, 1}, {20, 25, 1}}));
+}
+
+TEST(FindTieGroup, AGroupWhoseFirstEntryIsDoneIsPassedOver) {
+    criterionCount = 1;
+    EntryTable table = tableOf({"  1 a", "  1 b", "  1 c", "  3 d", "  3 e"});
+    table.slots[0].decidedBy = 1;
+    table.slots[1].decidedBy = 1;
+    // c is tied to b, but the group starts at b, which has been through criterion 1.
+    EXPECT_EQ(groupsFrom(table, 0), (std::vector<Found>{{3, 5, 1}}));
+}
+
+// The dialog, driven through the whole tool: the keys typed and RESULT.FIN afterwards.
+script::Transcript runTool(const TempFolder& folder, const std::vector<int>& keys) {
+    return script::run(keys, [] { runTies(); }, folder.options());
+}
+
+std::string rulesWith(const std::vector<std::pair<char, std::string>>& defined) {
+    std::vector<std::string> lines = {"Parameters: "};
+    for (std::size_t at = 0; at < defined.size(); ++at)
+        lines.push_back("#" + std::to_string(at + 1) + ":" + defined[at].first + ":" + defined[at].second);
+    lines.push_back("#0:");
+    return crlfLines(lines);
+}
+
+std::vector<int> keysOf(const std::string& text) { return script::keysOf(text); }
+
+class Dialog : public ::testing::Test {
+protected:
+    TempFolder folder;
+
+    void prepare(const std::vector<std::pair<char, std::string>>& defined, const std::vector<std::string>& lines) {
+        folder.write("RULES.TIE", rulesWith(defined));
+        folder.write("RESULT.TXT", crlfLines(lines));
+    }
+
+    // Runs to the end, which must be the normal one, and gives RESULT.FIN.
+    std::string finishedAfter(const std::vector<int>& keys, script::Transcript* kept = nullptr) {
+        std::string before = folder.read("RESULT.TXT");
+        script::Transcript run = runTool(folder, keys);
+        EXPECT_EQ(run.status, 0) << screenText(run.final);
+        EXPECT_FALSE(run.ranOutOfKeys) << screenText(run.final);
+        EXPECT_NE(screenText(run.final).find("Finished.  New file is RESULT.FIN"), std::string::npos);
+        EXPECT_EQ(folder.read("RESULT.TXT"), before);
+        if (kept != nullptr) *kept = run;
+        return folder.read("RESULT.FIN");
+    }
+};
+
+TEST_F(Dialog, HighScoreWinsThePair) {
+    prepare({{'h', "Jump ___"}}, {"  4 Anna", "  4 Bert", "end"});
+    EXPECT_EQ(finishedAfter(keysOf("8\r10t")), crlfLines({"  4 Bert Jump  10", "  5 Anna Jump   8", "end"}));
+}
+
+TEST_F(Dialog, LowScoreWinsUnderALowCriterion) {
+    prepare({{'l', "Time ___"}}, {"  4 Anna", "  4 Bert", "end"});
+    EXPECT_EQ(finishedAfter(keysOf("8\r10t")), crlfLines({"  4 Anna Time   8", "  5 Bert Time  10", "end"}));
+}
+
+TEST_F(Dialog, EqualScoresComeBackForTheNextCriterion) {
+    prepare({{'h', "A ___"}, {'h', "B ___"}}, {"  4 Anna", "  4 Bert"});
+    script::Transcript run;
+    EXPECT_EQ(finishedAfter(keysOf("7\r7t") + keysOf("1\r2t"), &run), crlfLines({"  4 Bert B   2", "  5 Anna B   1"}));
+    EXPECT_NE(screenText(run.final).find("Data entry for criterion 2: B ___"), std::string::npos);
+}
+
+TEST_F(Dialog, EqualScoresUnderTheOnlyCriterionStayTied) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    EXPECT_EQ(finishedAfter(keysOf("7\r7t")), crlfLines({"  4 Anna A   7", "  4 Bert A   7"}));
+}
+
+TEST_F(Dialog, NoScoresTypedGivesZeroes) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    EXPECT_EQ(finishedAfter(keysOf("t")), crlfLines({"  4 Anna A   0", "  4 Bert A   0"}));
+}
+
+TEST_F(Dialog, AcceptKeepsTheLastBreakingCriterion) {
+    prepare({{'h', "A ___"}, {'h', "B ___"}}, {"  4 Anna", "  4 Bert"});
+    EXPECT_EQ(finishedAfter(keysOf("12\r12t5a")), crlfLines({"  4 Anna A  12", "  4 Bert A  12"}));
+}
+
+TEST_F(Dialog, AcceptBeforeAnyCriterionWritesNoAnnotation) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert", "  6 Carl"});
+    EXPECT_EQ(finishedAfter(keysOf("5\r6a")), crlfLines({"  4 Anna", "  4 Bert", "  6 Carl"}));
+}
+
+TEST_F(Dialog, NextCriterionWithOneCriterionShowsItAgainWithScoresCleared) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    script::Transcript run;
+    EXPECT_EQ(finishedAfter(keysOf("5\r6c") + keysOf("\r3t"), &run), crlfLines({"  4 Bert A   3", "  5 Anna A   0"}));
+    // The wait after "c": the same group for criterion 1 again, both scores 0.
+    const platform::Screen& again = run.waits[5];
+    std::string shown = screenText(again);
+    EXPECT_NE(shown.find("next Criterion:\n\nData entry for criterion 1: A ___"), std::string::npos) << shown;
+    EXPECT_EQ(script::rowOf(again, rowWith(again, "  4 Anna")).substr(63, 8), ":      0");
+    EXPECT_EQ(script::rowOf(again, rowWith(again, "  4 Bert")).substr(63, 8), ":      0");
+}
+
+TEST_F(Dialog, NextCriterionCyclesThroughTheCriteria) {
+    prepare({{'h', "A ___"}, {'l', "B ___"}}, {"  4 Anna", "  4 Bert"});
+    EXPECT_EQ(finishedAfter(keysOf("c5\r6t")), crlfLines({"  4 Anna B   5", "  5 Bert B   6"}));
+}
+
+TEST_F(Dialog, ANumberAbove32767RingsAndIsDropped) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    script::Transcript run;
+    std::string finished = finishedAfter(keysOf("32768-17\rt"), &run);
+    EXPECT_EQ(run.bells, 1);
+    EXPECT_EQ(finished, crlfLines({"  4 Bert A   0", "  5 Anna A -17"}));
+    // After the fifth digit the field is empty and the cursor back at its start.
+    const platform::Screen& afterBell = run.waits[5];
+    int row = rowWith(afterBell, "  4 Anna");
+    EXPECT_EQ(script::rowOf(afterBell, row).substr(73), "       ");
+    EXPECT_EQ(afterBell.cursorRow, row);
+    EXPECT_EQ(afterBell.cursorCol, 73);
+    // After -17 and Enter: the score shown on Anna's row, the cursor on Bert's.
+    const platform::Screen& afterEnter = run.waits[9];
+    EXPECT_EQ(script::rowOf(afterEnter, row).substr(63), ":    -17" + std::string(9, ' '));
+    EXPECT_EQ(afterEnter.cursorRow, row + 1);
+    EXPECT_EQ(afterEnter.cursorCol, 73);
+}
+
+TEST_F(Dialog, ANumberEndsWithTheCommandThatFollows) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    EXPECT_EQ(finishedAfter(keysOf("12t")), crlfLines({"  4 Anna A  12", "  5 Bert A   0"}));
+}
+
+TEST_F(Dialog, MinusThenACommandDropsBoth) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    script::Transcript run;
+    // "-" then "t": the field is cleared and the dialog goes on; "a" then accepts.
+    EXPECT_EQ(finishedAfter(keysOf("-ta"), &run), crlfLines({"  4 Anna", "  4 Bert"}));
+    const platform::Screen& afterT = run.waits[2];
+    EXPECT_NE(screenText(afterT).find("alternatives:"), std::string::npos);
+    EXPECT_EQ(script::rowOf(afterT, rowWith(afterT, "  4 Anna")).substr(73), "       ");
+}
+
+TEST_F(Dialog, BackspaceAndDelClearTheNumber) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    std::vector<int> keys = keysOf("55") + std::vector<int>{keys::backspace} + keysOf("1\r66") +
+                            std::vector<int>{keys::del} + keysOf("2t");
+    EXPECT_EQ(finishedAfter(keys), crlfLines({"  4 Bert A   2", "  5 Anna A   1"}));
+}
+
+TEST_F(Dialog, ASecondNumberOnTheRowReplacesTheFirst) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    EXPECT_EQ(finishedAfter(keysOf("12 3-5t")), crlfLines({"  4 Bert A   0", "  5 Anna A  -5"}));
+}
+
+TEST_F(Dialog, LetterCommandsWorkInCapitals) {
+    prepare({{'h', "A ___"}, {'h', "B ___"}}, {"  4 Anna", "  4 Bert", "  6 Carl", "  6 Dora"});
+    EXPECT_EQ(finishedAfter(keysOf("C1\r2T") + keysOf("A")),
+              crlfLines({"  4 Bert B   2", "  5 Anna B   1", "  6 Carl", "  6 Dora"}));
+}
+
+TEST_F(Dialog, UpAndDownStopAtTheGroupsEnds) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert", "  4 Carl"});
+    std::vector<int> keys = keysOf("1") + std::vector<int>{keys::up} + keysOf("2") +
+                            std::vector<int>{keys::down, keys::down, keys::down} + keysOf("9") +
+                            std::vector<int>{keys::enter, keys::up} + keysOf("5t");
+    script::Transcript run;
+    // Anna: 1 replaced by 2 on the same row; Carl: 9; Bert: 5.
+    EXPECT_EQ(finishedAfter(keys, &run), crlfLines({"  4 Carl A   9", "  5 Bert A   5", "  6 Anna A   2"}));
+    const platform::Screen& afterUp = run.waits[2];
+    int annaRow = rowWith(afterUp, "  4 Anna");
+    EXPECT_EQ(afterUp.cursorRow, annaRow);
+    EXPECT_EQ(script::rowOf(afterUp, annaRow).substr(63, 8), ":      1");
+}
+
+TEST_F(Dialog, RowsOfAShortFirstLine) {
+    std::string eighty = "  4 " + std::string(70, 'b') + "TAIL80";
+    prepare({{'h', "A ___"}}, {"  4 Anna", eighty});
+    script::Transcript run;
+    finishedAfter(keysOf("a"), &run);
+    const platform::Screen& shown = run.waits[0];
+    int row = rowWith(shown, "  4 Anna");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(script::rowOf(shown, row), std::string(55, ' ') + "  4 Anna:      0" + std::string(9, ' '));
+    EXPECT_EQ(script::rowOf(shown, row + 1), eighty.substr(0, 63) + ":      0" + std::string(9, ' '));
+    EXPECT_EQ(tiestest::trimmedRow(shown, row + 2), "");
+    EXPECT_EQ(tiestest::trimmedRow(shown, row + 3),
+              "alternatives: a number, up/down, next Tie, next Criterion, Accept tie");
+    EXPECT_EQ(shown.cursorRow, row);
+    EXPECT_EQ(shown.cursorCol, 73);
+}
+
+TEST_F(Dialog, RowsOfALongFirstLine) {
+    std::string longLine = "  4 " + std::string(55, 'a') + "Last66";
+    std::string longer = "  4 " + std::string(500, 'b') + "kept whole " + "END789";
+    prepare({{'h', "A ___"}}, {longLine, "  4 Bert", longer, "  4 x"});
+    script::Transcript run;
+    std::string finished = finishedAfter(keysOf("a"), &run);
+    EXPECT_EQ(finished, crlfLines({longLine, "  4 Bert", longer, "  4 x"}));
+    const platform::Screen& shown = run.waits[0];
+    int row = rowWith(shown, "Last66");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(script::rowOf(shown, row), longLine.substr(0, 51) + " ... " + " Last66" + ":      0" + std::string(9, ' '));
+    EXPECT_EQ(script::rowOf(shown, row + 1),
+              std::string(43, ' ') + "  4 Bert" + " ... " + " 4 Bert" + ":      0" + std::string(9, ' '));
+    EXPECT_EQ(script::rowOf(shown, row + 2), longer.substr(0, 51) + " ... " + " END789" + ":      0" + std::string(9, ' '));
+    EXPECT_EQ(script::rowOf(shown, row + 3),
+              std::string(46, ' ') + "  4 x" + " ... " + "    4 x" + ":      0" + std::string(9, ' '));
+}
+
+TEST_F(Dialog, DigitsBeyondTheFieldCountButDoNotShow) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    script::Transcript run;
+    EXPECT_EQ(finishedAfter(keysOf("0000000000012t"), &run), crlfLines({"  4 Anna A  12", "  5 Bert A   0"}));
+    const platform::Screen& typed = run.waits[13];
+    int row = rowWith(typed, "  4 Anna");
+    EXPECT_EQ(script::rowOf(typed, row).substr(73), "000000 ");
+    EXPECT_EQ(tiestest::trimmedRow(typed, row + 1).find("  4 Bert"), 55u);
+}
+
+TEST_F(Dialog, ScrolledDialogsFindTheirRows) {
+    // Enough ties that later dialogs are written at the bottom of a scrolled screen.
+    std::vector<std::string> lines;
+    for (int group = 0; group < 4; ++group)
+        for (int member = 0; member < 6; ++member)
+            lines.push_back(rightAligned(group * 6 + 1, 3) + " g" + std::to_string(group) + "m" + std::to_string(member));
+    prepare({{'h', "S ___"}}, lines);
+    std::string keys;
+    for (int group = 0; group < 4; ++group) keys += "1\r2\r3\r4\r5\r6t";
+    script::Transcript run;
+    std::string finished = finishedAfter(keysOf(keys), &run);
+    std::vector<std::string> expected;
+    for (int group = 0; group < 4; ++group)
+        for (int member = 5; member >= 0; --member)
+            expected.push_back(rightAligned(group * 6 + 6 - member, 3) + " g" + std::to_string(group) + "m" +
+                               std::to_string(member) + " S   " + std::to_string(member + 1));
+    EXPECT_EQ(finished, crlfLines(expected));
+    // The last dialog, after its fifth Enter: every score on its own entry's row.
+    const platform::Screen& late = run.waits[run.waits.size() - 2];
+    for (int member = 0; member < 5; ++member) {
+        int row = rowWith(late, " g3m" + std::to_string(member));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(script::rowOf(late, row).substr(63, 8), ":      " + std::to_string(member + 1));
+    }
+    EXPECT_EQ(late.cursorRow, rowWith(late, " g3m5"));
+}
+
+TEST_F(Dialog, LeavingWritesTheMessageOnTheBottomRow) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert", "  6 Carl", "  6 Dora"});
+    script::Transcript run;
+    finishedAfter(keysOf("ta"), &run);
+    const platform::Screen& next = run.waits[1];
+    int tieRow = rowWith(next, "next Tie:");
+    EXPECT_EQ(tiestest::trimmedRow(next, tieRow - 1), "");
+    // The message stood on the bottom row when written; the next dialog follows it.
+    EXPECT_NE(screenText(next).find("next Tie:\n\nData entry for criterion 1: A ___\n\n"), std::string::npos);
+    std::string finalText = screenText(run.final);
+    EXPECT_NE(finalText.find("tie Accepted\n\nFinished.  New file is RESULT.FIN"), std::string::npos) << finalText;
+}
+
+TEST_F(Dialog, ATieOf25IsShownTwentyAtATime) {
+    std::vector<std::string> lines;
+    for (int member = 0; member < 25; ++member) lines.push_back("  1 m" + std::to_string(member));
+    prepare({{'h', "S ___"}}, lines);
+    std::string keys;
+    for (int member = 0; member < 20; ++member) keys += std::to_string(member + 1) + "\r";
+    keys += "t";
+    keys += "3\r1t";
+    script::Transcript run;
+    std::string finished = finishedAfter(keysOf(keys), &run);
+    std::vector<std::string> expected;
+    for (int member = 19; member >= 0; --member)
+        expected.push_back(rightAligned(20 - member, 3) + " m" + std::to_string(member) + " S " +
+                           rightAligned(member + 1, 3));
+    // The five left over: ranked among themselves from the old rank; the rest keep it.
+    expected.push_back("  1 m20 S   3");
+    expected.push_back("  2 m21 S   1");
+    expected.push_back("  3 m22 S   0");
+    expected.push_back("  3 m23 S   0");
+    expected.push_back("  3 m24 S   0");
+    EXPECT_EQ(finished, crlfLines(expected));
+    const platform::Screen& first = run.waits[0];
+    EXPECT_GE(rowWith(first, "  1 m19:"), 0);
+    EXPECT_EQ(rowWith(first, "  1 m20:"), -1);
+}
+
+TEST_F(Dialog, AcceptingTwentyMovesStraightOnToTheRest) {
+    std::vector<std::string> lines;
+    for (int member = 0; member < 25; ++member) lines.push_back("  1 m" + std::to_string(member));
+    prepare({{'h', "S ___"}}, lines);
+    script::Transcript run;
+    std::string finished = finishedAfter(keysOf("a1t"), &run);
+    std::vector<std::string> expected(lines.begin(), lines.begin() + 20);
+    expected.push_back("  1 m20 S   1");
+    for (int member = 21; member < 25; ++member) expected.push_back("  2 m" + std::to_string(member) + " S   0");
+    EXPECT_EQ(finished, crlfLines(expected));
+    std::string second = screenText(run.waits[1]);
+    EXPECT_NE(second.find("tie Accepted\n\nData entry for criterion 1"), std::string::npos);
+    // Below the second dialog's heading: exactly the five left over.
+    const platform::Screen& shown = run.waits[1];
+    int heading = rowWith(shown, "Data entry for criterion 1");
+    for (int member = 20; member < 25; ++member)
+        EXPECT_EQ(tiestest::trimmedRow(shown, heading + 2 + member - 20), std::string(56, ' ') + "  1 m" +
+                                                                              std::to_string(member) + ":      0");
+    EXPECT_EQ(tiestest::trimmedRow(shown, heading + 7), "");
+    EXPECT_EQ(rowWith(shown, "alternatives:"), heading + 8);
+}
+
+} // namespace
