@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -219,6 +220,42 @@ TEST(TextEntry, TakesTheItemFromTheLine) {
             EXPECT_EQ(entry.text, c.text) << "[" << c.line << "]";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every line of up to five characters from an alphabet of the troublesome ones.
+template <typename Check>
+void forEveryShortLine(Check check) {
+    const std::string alphabet = "1.E-D ,\"a+9";
+    std::string line;
+    std::function<void()> grow = [&] {
+        check(line);
+        if (line.size() == 5) return;
+        for (char c : alphabet) {
+            line.push_back(c);
+            grow();
+            line.pop_back();
+        }
+    };
+    grow();
+}
+
+TEST(EntryParsers, AcceptOnlyFiniteNumbersAndCommasOnlyInsideQuotes) {
+    forEveryShortLine([](const std::string& line) {
+        NumberEntry number = parseNumberEntry(line);
+        if (number.verdict == EntryVerdict::accepted) {
+            EXPECT_TRUE(std::isfinite(number.value)) << "[" << line << "]";
+        }
+        TextEntry text = parseTextEntry(line);
+        if (text.accepted && text.text.find(',') != std::string::npos) {
+            EXPECT_EQ(line[line.find_first_not_of(" \t")], '"') << "[" << line << "]";
+        }
+    });
+    for (const char* huge : {"9E9999", "999999999999999999999999999999999999999999", "1D39"})
+        EXPECT_EQ(parseNumberEntry(huge).verdict, EntryVerdict::overflow) << huge;
 }
 
 } // namespace
