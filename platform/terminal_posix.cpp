@@ -1,2 +1,343 @@
-// Placeholder until the real terminal backend lands.
+// The real terminal: the controlling terminal (/dev/tty) in raw mode, drawn through the renderer.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/keydecoder.h"
+#include "platform/renderer.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
+
+namespace {
+
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int escapeWaitMs = 40;
+// Exit status when the terminal goes away, as a shell reports a hangup.
+constexpr int hangupStatus = 128 + SIGHUP;
+
+// SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it.
+constexpr char restoreSequence[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+
+constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+int ttyFd = -1;
+termios savedModes;
+volatile sig_atomic_t rawModeOn = 0;
+int wakePipe[2] = {-1, -1}; // written by the resize and continue handlers, read by waitKey
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+
+platform::Frame front;
+std::string output;              // the bytes of one drawing, sent in one write
+std::vector<std::uint8_t> input; // bytes read but not yet decoded (an incomplete sequence)
+std::vector<int> typed;          // decoded keys not yet taken
+std::size_t nextTyped = 0;
+bool bellPending = false;
+bool tooSmall = false;
+bool noticeShown = false;
+int windowRows = platform::screenRows;
+int windowCols = platform::screenCols;
+
+// Async-signal-safe: undoes raw mode once, however often it is called.
+void restoreTerminal() {
+    if (!rawModeOn) return;
+    rawModeOn = 0;
+    const char* bytes = restoreSequence;
+    std::size_t left = sizeof restoreSequence - 1;
+    while (left > 0) {
+        ssize_t done = ::write(ttyFd, bytes, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        bytes += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    ::tcsetattr(ttyFd, TCSANOW, &savedModes);
+}
+
+void onFatalSignal(int signalNumber) {
+    int savedErrno = errno;
+    restoreTerminal();
+    errno = savedErrno;
+    // The handler was reset on entry (SA_RESETHAND); the signal is delivered again, to its default
+    // action, when the handler returns.
+    ::raise(signalNumber);
+}
+
+void onWakeSignal(int signalNumber) {
+    int savedErrno = errno;
+    if (signalNumber == SIGWINCH) resized = 1;
+    if (signalNumber == SIGCONT) continued = 1;
+    char byte = 1;
+    ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    (void)ignored;
+    errno = savedErrno;
+}
+
+bool enterRawMode() {
+    termios raw = savedModes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    bool ok = ::tcsetattr(ttyFd, TCSANOW, &raw) == 0;
+    if (ok) rawModeOn = 1;
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+// The normal way out: signals held off so a handler cannot run half-way through.
+void restoreTerminalNow() {
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    restoreTerminal();
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+[[noreturn]] void terminalGone() {
+    restoreTerminalNow();
+    std::exit(hangupStatus);
+}
+
+// Sends all bytes, waiting while the terminal's output queue is full; a terminal that is gone ends the
+// run, unless the run is ending already.
+void writeAll(const char* bytes, std::size_t size, bool endWhenGone = true) {
+    while (size > 0) {
+        ssize_t done = ::write(ttyFd, bytes, size);
+        if (done > 0) {
+            bytes += done;
+            size -= static_cast<std::size_t>(done);
+            continue;
+        }
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && errno == EAGAIN) {
+            pollfd fd{ttyFd, POLLOUT, 0};
+            ::poll(&fd, 1, -1);
+            if (!(fd.revents & (POLLHUP | POLLERR | POLLNVAL))) continue;
+        }
+        if (endWhenGone) terminalGone();
+        return;
+    }
+}
+
+void readWindowSize() {
+    winsize size{};
+    if (::ioctl(ttyFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        windowRows = size.ws_row;
+        windowCols = size.ws_col;
+    }
+    tooSmall = windowRows < platform::screenRows || windowCols < platform::screenCols;
+}
+
+// Draws what changed (or the whole screen, or the too-small notice) in one write.
+void draw() {
+    output.clear();
+    if (tooSmall) {
+        if (!noticeShown)
+            platform::renderTooSmall(front, program_invocation_short_name, windowRows, windowCols, output);
+        noticeShown = true;
+    } else {
+        platform::renderScreen(front, platform::screen, output);
+        if (bellPending) output += '\a';
+        bellPending = false;
+    }
+    if (!output.empty()) writeAll(output.data(), output.size());
+}
+
+// Every resize draws the whole screen (or the notice) again: the terminal may have moved or dropped
+// anything it showed.
+void afterResize() {
+    readWindowSize();
+    platform::invalidateFrame(front);
+    noticeShown = false;
+}
+
+void handleWakeups() {
+    char bytes[64];
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (continued) {
+        // Back from a stop: whoever had the terminal meanwhile may have changed its modes and content.
+        // The modes to restore at the end stay those from the start.
+        continued = 0;
+        enterRawMode();
+        afterResize();
+    }
+    if (resized) {
+        resized = 0;
+        afterResize();
+    }
+}
+
+void decodeInput(bool idle) {
+    std::size_t used = platform::decodeKeys(input, idle, typed);
+    input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+// Reads what the terminal has sent; false when nothing was there.
+bool readInput() {
+    std::uint8_t buffer[4096];
+    ssize_t got = ::read(ttyFd, buffer, sizeof buffer);
+    if (got > 0) {
+        input.insert(input.end(), buffer, buffer + got);
+        decodeInput(false);
+        return true;
+    }
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) terminalGone();
+    return false;
+}
+
+bool keyWaiting() { return nextTyped < typed.size() && !tooSmall; }
+
+int takeKey() {
+    int key = typed[nextTyped++];
+    if (nextTyped == typed.size()) {
+        typed.clear();
+        nextTyped = 0;
+    }
+    return key;
+}
+
+void installHandlers() {
+    struct sigaction fatal {};
+    fatal.sa_handler = onFatalSignal;
+    sigfillset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESETHAND;
+    for (int signalNumber : fatalSignals) {
+        // A signal ignored by whoever started the program (nohup) stays ignored.
+        struct sigaction current {};
+        ::sigaction(signalNumber, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) ::sigaction(signalNumber, &fatal, nullptr);
+    }
+    struct sigaction wake {};
+    wake.sa_handler = onWakeSignal;
+    sigfillset(&wake.sa_mask);
+    wake.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &wake, nullptr);
+    ::sigaction(SIGCONT, &wake, nullptr);
+}
+
+// The normal end of the program (main returning, exit): the last screen, then the terminal back.
+void atExit() {
+    if (!rawModeOn) return;
+    if (!tooSmall) {
+        output.clear();
+        platform::renderScreen(front, platform::screen, output);
+        writeAll(output.data(), output.size(), false);
+    }
+    restoreTerminalNow();
+}
+
+void pause(int milliseconds) {
+    timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+bool startTerminal() {
+    ttyFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (ttyFd < 0 || ::tcgetattr(ttyFd, &savedModes) != 0) {
+        if (ttyFd >= 0) ::close(ttyFd);
+        ttyFd = -1;
+        std::fprintf(stderr, "%s: this program needs a terminal\n", program_invocation_short_name);
+        return false;
+    }
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", program_invocation_short_name,
+                     std::strerror(errno));
+        return false;
+    }
+    output.reserve(8192);
+    input.reserve(platform::maxPendingKeyBytes + 4096);
+    installHandlers();
+    if (!enterRawMode()) {
+        std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", program_invocation_short_name,
+                     std::strerror(errno));
+        return false;
+    }
+    std::atexit(atExit);
+    readWindowSize();
+    // No alternate screen: what the terminal showed scrolls up into its scrollback, and the program's
+    // screen starts at the top left.
+    std::string push = "\x1b[" + std::to_string(windowRows) + ";1H" + std::string(static_cast<std::size_t>(windowRows), '\n');
+    writeAll(push.data(), push.size());
+    afterResize();
+    return true;
+}
+
+int waitKey() {
+    for (;;) {
+        if (keyWaiting()) return takeKey();
+        // Take in what has already arrived before drawing, so typed-ahead keys are served first
+        // and a paste does not cost one drawing per character.
+        if (resized || continued) handleWakeups();
+        while (!keyWaiting() && readInput()) {
+        }
+        if (keyWaiting()) return takeKey();
+        draw();
+        pollfd fds[2] = {{ttyFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        int timeout = input.empty() ? -1 : escapeWaitMs;
+        int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) continue; // EINTR: a signal; its wake-up byte is in the pipe
+        if (ready == 0) {
+            decodeInput(true); // the rest of a sequence never came
+            continue;
+        }
+        if (fds[1].revents & POLLIN) handleWakeups();
+        if (fds[0].revents & POLLIN) {
+            readInput();
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminalGone();
+        }
+    }
+}
+
+void ringBell() { bellPending = true; }
+
+void showScreen() {
+    if (resized || continued) handleWakeups();
+    draw();
+}
+
+void discardTypedKeys() {
+    showScreen();
+    pause(100);
+    ::tcflush(ttyFd, TCIFLUSH);
+    // Read what the flush could not reach (bytes already in our hands) and a hang-up, too.
+    while (readInput()) {
+    }
+    input.clear();
+    typed.clear();
+    nextTyped = 0;
+}
+
+bool consoleIsTerminal() { return ::isatty(0) && ::isatty(1); }
+
+void endProgram(int status) {
+    if (rawModeOn && !tooSmall) draw();
+    restoreTerminalNow();
+    std::exit(status);
+}
+
+} // namespace platform
