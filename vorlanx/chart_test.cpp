@@ -1,0 +1,244 @@
+#include "vorlanx/chart.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vorlanx/testkit.h"
+
+namespace {
+
+using testkit::colourAt;
+using testkit::textAt;
+
+// Rows 8 to 23 of the worked example (.308 inch, 150 grains, "Other", coefficient .4, target 300).
+const std::vector<std::string> dropFigure = {
+    R"(       Firing      Maximum Path      Zero Range       Target Distance)",
+    R"(        Line       at 100 Yards   set at 200 Yards     at 300 Yards)",
+    R"(         ┌───────────────────────────────────────────────────────────────┐)",
+    R"(         │                                                               │)",
+    R"( Maximum │            +1.9                                               │)",
+    R"(  Hight →├──────────── ☼ ────────────────────────────────────────────────┤)",
+    R"(         │           Inches                                              │)",
+    R"( Line of │                                                               │)",
+    R"(  Sight →├─────────────────────────────── ☼ ─────────────────────────────┤)",
+    R"(         │                                                               │)",
+    R"(         │                                               -  7.4          │)",
+    R"(   Drop →├──────────────────────────────────────────────── ☼ ────────────┤)",
+    R"(         │                                               Inches          │)",
+    R"(         │ Velocity at 200 yards is 2454 fps and 2245 fps at 300 yards   │)",
+    R"(         └───────────────────────────────────────────────────────────────┘)",
+    R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+};
+
+// The same bullet with the target at 80 yards, before mid-range.
+const std::vector<std::string> riseFigure = {
+    R"(       Firing    Target Distance     Maximum Path          Zero Range)",
+    R"(        Line       at 80 Yards       at 100 Yards       set at 200 Yards)",
+    R"(         ┌───────────────────────────────────────────────────────────────┐)",
+    R"(         │                                                               │)",
+    R"( Maximum │                              +1.9                             │)",
+    R"(  Hight →├────────────────────────────── ☼ ──────────────────────────────┤)",
+    R"(         │                             Inches                            │)",
+    R"(         │             +1.4                                              │)",
+    R"(   Rise →├───────────── ☼ ───────────────────────────────────────────────┤)",
+    R"(         │            Inches                                             │)",
+    R"( Line of │                                                               │)",
+    R"(  sight →├─────────────────────────────────────────────────── ☼ ─────────┤)",
+    R"(         │                                                               │)",
+    R"(         │ Velocity at 200 yards is 2454 fps and 2717 fps at 80 yards    │)",
+    R"(         └───────────────────────────────────────────────────────────────┘)",
+    R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+};
+
+void expectFigure(const platform::Screen& screen, const std::vector<std::string>& figure) {
+    for (std::size_t line = 0; line < figure.size(); ++line)
+        EXPECT_EQ(testkit::shownRow(screen, 8 + static_cast<int>(line)), figure[line]) << "row " << 8 + line;
+}
+
+// A pass on the catalogue's .308 inch, 150 grains, whose "Other" leads to the typed coefficient.
+platform::Screen chartFor(std::string_view zero, std::string_view target, std::string_view coefficient = ".4",
+                          std::string_view sight = "1.5", std::string_view velocity = "2900") {
+    auto keys = testkit::typedLines({"30-06", "150", ".308", velocity, sight, zero, target, "8", coefficient});
+    auto transcript = testkit::runPass(keys);
+    EXPECT_TRUE(transcript.ranOutOfKeys);
+    return transcript.final;
+}
+
+TEST(ChartFigures, DropLayoutOfTheWorkedExample) {
+    const auto screen = chartFor("200", "300");
+    expectFigure(screen, dropFigure);
+    // The entries and the prompt with its answer stay above the chart.
+    EXPECT_EQ(textAt(screen, 1, 30, 16), "CARTRIDGE  30-06");
+    EXPECT_EQ(textAt(screen, 6, 1, 75),
+              " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >.4");
+    EXPECT_EQ(testkit::cursorOf(screen), std::make_pair(23, 66));
+}
+
+TEST(ChartFigures, RiseLayoutWithTheTargetBeforeMidRange) { expectFigure(chartFor("200", "80"), riseFigure); }
+
+struct ColourCell {
+    int row;
+    int column;
+    int foreground;
+};
+
+void expectColours(const platform::Screen& screen, std::initializer_list<ColourCell> cells) {
+    for (const ColourCell& cell : cells)
+        EXPECT_TRUE(colourAt(screen, cell.row, cell.column, cell.foreground, 7))
+            << cell.row << "," << cell.column << " attr " << int(testkit::cellAt(screen, cell.row, cell.column).attr);
+}
+
+constexpr int black = 0, blue = 1, red = 4, yellow = 14;
+
+TEST(ChartColours, DropLayoutKeyCells) {
+    expectColours(chartFor("200", "300"),
+                  {
+                      {8, 8, red}, {8, 20, red}, {8, 69, red},    // headings
+                      {9, 20, red}, {9, 24, red}, {9, 67, red}, {9, 68, black},   // "at", its number and "Yards"
+                      {12, 2, red}, {13, 3, red}, {13, 9, red},   // labels and their arrow
+                      {15, 2, red}, {16, 9, red}, {19, 4, red}, {19, 9, red},
+                      {10, 10, black}, {10, 40, black}, {10, 74, black}, {22, 10, black}, {22, 74, black},
+                      {11, 10, black}, {11, 40, black}, {20, 74, black},
+                      {13, 10, black}, {13, 22, black}, {13, 26, black}, {13, 74, black},
+                      {13, 23, yellow}, {13, 24, yellow}, {13, 25, yellow},
+                      {16, 42, yellow}, {16, 43, yellow}, {16, 44, yellow}, {16, 41, black}, {16, 45, black},
+                      {19, 59, yellow}, {19, 60, yellow}, {19, 61, yellow},
+                      {12, 22, blue}, {12, 23, blue}, {12, 26, blue}, {14, 22, blue}, {14, 27, blue},
+                      {18, 58, blue}, {18, 61, blue}, {18, 63, blue}, {20, 58, blue}, {20, 63, blue},
+                      {12, 27, black}, {18, 64, black},           // the box inside right after a value
+                      {21, 12, red}, {21, 70, red}, {21, 71, black}, {21, 74, black},
+                      {23, 10, black}, {23, 15, black}, {23, 65, black},
+                  });
+}
+
+TEST(ChartColours, RiseLayoutKeyCells) {
+    expectColours(chartFor("200", "80"),
+                  {
+                      {8, 18, red}, {8, 38, red}, {8, 60, red}, {9, 57, red},
+                      {16, 4, red}, {16, 9, red}, {18, 2, red}, {19, 3, red}, {19, 9, red},
+                      {13, 41, yellow}, {13, 42, yellow}, {13, 43, yellow}, {13, 40, black}, {13, 44, black},
+                      {16, 24, yellow}, {16, 25, yellow}, {16, 26, yellow}, {16, 23, black}, {16, 27, black},
+                      {19, 62, yellow}, {19, 63, yellow}, {19, 64, yellow}, {19, 61, black}, {19, 65, black},
+                      {12, 40, blue}, {12, 44, blue}, {14, 40, blue}, {15, 23, blue}, {15, 27, blue},
+                      {17, 23, blue}, {17, 28, blue}, {15, 28, black},
+                  });
+}
+
+TEST(ChartLayouts, RiseAtOrPastMidRangeSwapsTheColumns) {
+    const auto screen = chartFor("200", "150");
+    EXPECT_EQ(textAt(screen, 8, 20, 12), "Maximum Path");
+    EXPECT_EQ(textAt(screen, 9, 20, 12), "at 100 Yards");
+    EXPECT_EQ(textAt(screen, 8, 38, 15), "Target Distance");
+    EXPECT_EQ(textAt(screen, 9, 39, 12), "at 150 Yards");
+    EXPECT_EQ(textAt(screen, 8, 60, 10), "Zero Range");
+    EXPECT_EQ(textAt(screen, 9, 57, 16), "set at 200 Yards");
+    EXPECT_EQ(textAt(screen, 12, 23, 5), " +1.9");
+    EXPECT_EQ(textAt(screen, 13, 24, 3), " \x0f ");
+    EXPECT_EQ(textAt(screen, 14, 23, 6), "Inches");
+    EXPECT_EQ(textAt(screen, 15, 42, 5), " +1.5");
+    EXPECT_EQ(textAt(screen, 16, 43, 3), " \x0f ");
+    EXPECT_EQ(textAt(screen, 17, 42, 6), "Inches");
+    EXPECT_EQ(textAt(screen, 19, 62, 3), " \x0f ");
+    EXPECT_EQ(textAt(screen, 16, 4, 6), "Rise \x1a");
+    EXPECT_EQ(textAt(screen, 19, 3, 7), "sight \x1a");
+    // Only one marker on each path line.
+    for (int row : {13, 16, 19}) {
+        const std::string line = testkit::rowAt(screen, row);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\x0f'), 1) << row;
+    }
+}
+
+TEST(ChartLayouts, TargetAtHalfTheZeroShowsTheMaximumHeightTwice) {
+    const auto screen = chartFor("200", "100");
+    EXPECT_EQ(textAt(screen, 8, 20, 12), "Maximum Path");
+    EXPECT_EQ(textAt(screen, 12, 23, 5), " +1.9");
+    EXPECT_EQ(textAt(screen, 15, 42, 5), " +1.9");
+}
+
+// The half of 225 is 112.5 for the arrangement but 112 on the heading.
+TEST(ChartLayouts, OddZeroRangeRoundsItsHeadingDown) {
+    const auto before = chartFor("225", "112");
+    EXPECT_EQ(textAt(before, 8, 18, 15), "Target Distance");
+    EXPECT_EQ(textAt(before, 9, 20, 12), "at 112 Yards");
+    EXPECT_EQ(textAt(before, 9, 38, 12), "at 112 Yards");
+    EXPECT_EQ(textAt(before, 9, 57, 16), "set at 225 Yards");
+    EXPECT_EQ(textAt(before, 21, 12, 25), "Velocity at 225 yards is ");
+
+    const auto half = chartFor("225", "112.5");
+    EXPECT_EQ(textAt(half, 8, 20, 12), "Maximum Path");
+    EXPECT_EQ(textAt(half, 9, 20, 12), "at 112 Yards");
+    EXPECT_EQ(textAt(half, 9, 39, 14), "at 112.5 Yards");
+    EXPECT_EQ(textAt(half, 12, 23, 5), textAt(half, 15, 42, 5));
+}
+
+TEST(ChartLayouts, TargetAtTheZeroIsADropOfNothing) {
+    const auto screen = chartFor("200", "200");
+    EXPECT_EQ(textAt(screen, 19, 4, 6), "Drop \x1a");
+    EXPECT_EQ(textAt(screen, 18, 58, 6), "-  0.0");
+    EXPECT_EQ(textAt(screen, 21, 12, 59), "Velocity at 200 yards is 2454 fps and 2454 fps at 200 yards");
+}
+
+TEST(ChartVelocity, ExactlyFourteenHundredIsSubsonic) {
+    const std::string warning = "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT";
+    // .34 and 647.5 yards bring the target velocity to 1400 exactly; 647.4 stays just above it.
+    const auto at1400 = chartFor("200", "647.5", ".34");
+    EXPECT_EQ(textAt(at1400, 21, 1, 80), "         \xb3 " + warning + " \xb3      ");
+    EXPECT_TRUE(colourAt(at1400, 21, 12, red, 7));
+    EXPECT_TRUE(colourAt(at1400, 21, 72, red, 7));
+    const auto above = chartFor("200", "647.4", ".34");
+    EXPECT_EQ(textAt(above, 21, 12, 63), "Velocity at 200 yards is 2379 fps and 1400 fps at 647.4 yards \xb3");
+}
+
+// Long ranges run the velocity line over the box side; nothing is clipped.
+TEST(ChartVelocity, LongLineOverwritesTheBoxSide) {
+    auto keys = testkit::typedLines({"x", "52.5", ".224", "4000", "1.5", "1234.567", "1234.568", ".99"});
+    auto transcript = testkit::runPass(keys);
+    const auto& screen = transcript.final;
+    EXPECT_EQ(textAt(screen, 21, 10, 71),
+              "\xb3 Velocity at 1234.567 yards is 2755 fps and 2755 fps at 1234.568 yards");
+    EXPECT_TRUE(colourAt(screen, 21, 74, red, 7));
+}
+
+TEST(ChartValues, TooWideForTheMaskKeepsItsColumnAndItsDigits) {
+    const auto screen = chartFor("200", "300", ".4", "-246");
+    EXPECT_EQ(textAt(screen, 12, 22, 7), "%+100.9");
+    EXPECT_TRUE(colourAt(screen, 12, 28, blue, 7));
+    EXPECT_EQ(textAt(screen, 18, 58, 6), "-131.2");
+}
+
+struct InsertAnswer {
+    std::string_view reply;
+    bool insert;
+};
+
+class InsertQuestion : public testing::TestWithParam<InsertAnswer> {};
+
+TEST_P(InsertQuestion, OnlyNSkipsTheInsert) {
+    const InsertAnswer& c = GetParam();
+    auto keys = testkit::workedPass("300") + testkit::typed(c.reply);
+    auto transcript = testkit::runPass(keys);
+    const auto& screen = transcript.final;
+    if (c.insert) {
+        EXPECT_TRUE(transcript.ranOutOfKeys);
+        EXPECT_EQ(textAt(screen, 5, 10, 10), "Primer typ");
+        return;
+    }
+    EXPECT_FALSE(transcript.ranOutOfKeys);
+    // Row 23 is blanked up to column 70; the chart stays.
+    EXPECT_EQ(textAt(screen, 23, 1, 70), std::string(70, ' '));
+    EXPECT_EQ(textAt(screen, 23, 71, 1), "@");
+    EXPECT_TRUE(colourAt(screen, 23, 1, black, 7));
+    EXPECT_TRUE(colourAt(screen, 23, 71, black, 7));
+    for (std::size_t line = 0; line + 1 < dropFigure.size(); ++line)
+        EXPECT_EQ(testkit::shownRow(screen, 8 + static_cast<int>(line)), dropFigure[line]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, InsertQuestion,
+                         testing::Values(InsertAnswer{"N", false}, InsertAnswer{"n", false},
+                                         InsertAnswer{"  n  ", false}, InsertAnswer{"no", true},
+                                         InsertAnswer{"Y", true}, InsertAnswer{"", true}));
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "vorlanx/insert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vorlanx/testkit.h"
+
+namespace {
+
+using testkit::textAt;
+
+const std::string rule(80, '_');
+
+std::string printed(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// The card of the worked example, as the printer receives it.
+std::string workedCard(const std::string& terminal, const std::string& notes) {
+    return printed({rule,
+                    "",
+                    "",
+                    "                    CARTRIDGE 30-06",
+                    "",
+                    "LOAD = 26.7  grains of H335",
+                    "BULLET = 150 grain FMJ by Sierra",
+                    "PRIMER = No. 210 by Federal",
+                    "MUZZLE VELOCITY =  2900 feet / second",
+                    "TERMINAL VELOCITY = " + terminal + " feet / second",
+                    "",
+                    "Notes:",
+                    "    With ZERO at 200 yards expect a " + notes,
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    rule,
+                    ""});
+}
+
+const std::vector<int> workedDetails = testkit::typedLines({"No. 210", "Federal", "H335", "26.7", "FMJ", "Sierra"});
+
+std::vector<int> insertKeys(std::string_view target) {
+    return testkit::workedPass(target) + testkit::typed("Y") + workedDetails + std::vector<int>{' '};
+}
+
+TEST(AmmoBoxCard, WorkedExampleCardCharacterForCharacter) {
+    auto transcript = testkit::runPass(insertKeys("300"));
+    EXPECT_FALSE(transcript.ranOutOfKeys);
+    EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards."));
+}
+
+TEST(AmmoBoxCard, CardFollowsTheTargetRange) {
+    struct Case {
+        std::string_view target;
+        std::string terminal;
+        std::string notes;
+    };
+    const Case cases[] = {
+        {"80", "2717", "  1.4 inch Rise  at 80 yards."},
+        {"100", "2672", "  1.9 inch Rise  at 100 yards."}, // half the zero: the maximum height
+        {"200", "2454", "  0.0 inch Drop  at 200 yards."},
+        {"800", "1339", "188.0 inch Drop  at 800 yards."}, // subsonic, printed like any other
+    };
+    for (const Case& c : cases) {
+        auto transcript = testkit::runPass(insertKeys(c.target));
+        EXPECT_EQ(transcript.printer, workedCard(c.terminal, c.notes)) << c.target;
+    }
+}
+
+TEST(AmmoBoxCard, EmptyRepliesPrintAsNothing) {
+    auto keys = testkit::workedPass("300") + testkit::typed("") + testkit::typedLines({"", "", "", "", "", ""}) +
+                std::vector<int>{'k'};
+    auto transcript = testkit::runPass(keys);
+    const std::string card = transcript.printer;
+    EXPECT_NE(card.find("\r\nLOAD = 0  grains of \r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find("\r\nBULLET = 150 grain  by \r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find("\r\nPRIMER =  by \r\n"), std::string::npos) << card;
+}
+
+TEST(InsertScreen, PromptsOnAFreshScreenThenTheRedPrinterMessage) {
+    auto keys = testkit::workedPass("300") + testkit::typed("Y") + workedDetails;
+    auto transcript = testkit::runPass(keys);
+    ASSERT_TRUE(transcript.ranOutOfKeys);
+    EXPECT_TRUE(transcript.printer.empty());
+    const auto& screen = transcript.final;
+    const std::string rows[] = {
+        "Primer type or number (ie. No. 210)     >  No. 210", "Primer Manufacturer   (ie. Federal)     >  Federal",
+        "Powder type or number (ie. H335)        >  H335",    "Powder weight in grains (ie. 26.7)      >  26.7",
+        "Bullet configuration  (ie. FMJ)         >  FMJ",     "Bullet Manufacturer   (ie. Sierra)      >  Sierra",
+    };
+    for (int row = 1; row <= 24; ++row) {
+        std::string expected;
+        if (row >= 5 && row <= 10) expected = std::string(9, ' ') + rows[row - 5];
+        if (row == 15) expected = std::string(4, ' ') + "     TURN ON PRINTER -- Press any key when ready to print Insert";
+        EXPECT_EQ(testkit::shownRow(screen, row), expected) << "row " << row;
+    }
+    EXPECT_TRUE(testkit::colourAt(screen, 15, 5, 4, 7));
+    EXPECT_TRUE(testkit::colourAt(screen, 15, 10, 4, 7));
+    EXPECT_TRUE(testkit::colourAt(screen, 15, 67, 4, 7));
+    EXPECT_TRUE(testkit::colourAt(screen, 5, 10, 0, 7));
+    EXPECT_TRUE(testkit::colourAt(screen, 20, 40, 0, 7));
+    EXPECT_EQ(testkit::cursorOf(screen), std::make_pair(16, 1));
+    // Each reply starts at column 53.
+    EXPECT_EQ(testkit::cursorOf(transcript.waits[transcript.waits.size() - 8]), std::make_pair(10, 53));
+}
+
+// After printing, the screen is left as it was and the colours are black on white.
+TEST(InsertScreen, PrintingLeavesTheScreenAlone) {
+    auto transcript = testkit::runPass(insertKeys("300"));
+    const auto& screen = transcript.final;
+    EXPECT_EQ(textAt(screen, 15, 10, 14), "TURN ON PRINTE");
+    EXPECT_EQ(textAt(screen, 16, 1, 1), "@");
+    EXPECT_TRUE(testkit::colourAt(screen, 16, 1, 0, 7));
+}
+
+TEST(InsertScreen, RefusedPowderWeightKeepsTheLaterPromptsInPlace) {
+    auto keys = testkit::workedPass("300") + testkit::typed("Y") +
+                testkit::typedLines({"No. 210", "Federal", "H335", "abc", "26.7", "FMJ", "Sierra"}) +
+                std::vector<int>{' '};
+    auto transcript = testkit::runPass(keys);
+    const auto& screen = transcript.final;
+    // Row 10's "Redo from start" is partly covered by the last prompt, which keeps its own row.
+    EXPECT_EQ(textAt(screen, 10, 1, 9), "Redo from");
+    EXPECT_EQ(textAt(screen, 11, 1, 47), "Powder weight in grains (ie. 26.7)      >  26.7");
+    EXPECT_EQ(textAt(screen, 9, 10, 46), "Bullet configuration  (ie. FMJ)         >  FMJ");
+    EXPECT_EQ(textAt(screen, 10, 10, 49), "Bullet Manufacturer   (ie. Sierra)      >  Sierra");
+    EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards."));
+}
+
+struct PrinterFailure {
+    platform::PrinterStatus status;
+    long failAt;
+    std::string_view message;
+};
+
+class CardPrinterFailures : public testing::TestWithParam<PrinterFailure> {};
+
+// The run stops with the failure report; what the printer took stays printed and nothing more is sent.
+TEST_P(CardPrinterFailures, EndTheRunWithTheReport) {
+    const PrinterFailure& c = GetParam();
+    script::Options options;
+    options.printerFailAt = c.failAt;
+    options.printerFailure = c.status;
+    auto keys = insertKeys("300") + testkit::typed("Y") + std::vector<int>{' ', ' '};
+    auto transcript = testkit::runProgram(testkit::typed("N") + keys, options);
+    EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards.").substr(0, c.failAt));
+    EXPECT_TRUE(testkit::screenShows(transcript.final, c.message)) << c.message;
+    EXPECT_TRUE(testkit::screenShows(transcript.final, "Hit any key to return to system"));
+    // The calculator's own exit did not run: the insert screen is still there.
+    EXPECT_TRUE(testkit::screenShows(transcript.final, "Primer type or number (ie. No. 210)"));
+    EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet"));
+    EXPECT_NE(transcript.status, -2) << transcript.stderrText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CardPrinterFailures,
+    testing::Values(PrinterFailure{platform::PrinterStatus::unavailable, 0, "Device unavailable"},
+                    PrinterFailure{platform::PrinterStatus::timeout, 0, "Device timeout"},
+                    PrinterFailure{platform::PrinterStatus::outOfPaper, 150, "Out of paper"},
+                    PrinterFailure{platform::PrinterStatus::fault, 300, "Device fault"},
+                    PrinterFailure{platform::PrinterStatus::ioError, 82, "Device I/O error"}));
+
+} // namespace
