@@ -1,0 +1,539 @@
+#include "ties/flow.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/script.h"
+#include "ties/console.h"
+#include "ties/testfolder.h"
+
+using namespace ties;
+using tiestest::crlfLines;
+using tiestest::rowWith;
+using tiestest::screenText;
+using tiestest::TempFolder;
+
+namespace {
+
+const std::string rulesAB = crlfLines({"Parameters: ", "#1:h:A ___", "#0:"});
+const std::string someList = crlfLines({"Results", "  1 Anna", "  2 Bert", "  2 Carl", "  4 Dora", ""});
+
+script::Transcript runTool(const TempFolder& folder, const std::vector<int>& keys) {
+    return script::run(keys, [] { runTies(); }, folder.options());
+}
+
+// The same, with the files the tool writes limited to `bytes`, so that writes past it fail.
+script::Transcript runToolWithFileLimit(const TempFolder& folder, const std::vector<int>& keys, rlim_t bytes) {
+    return script::run(
+        keys,
+        [bytes] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            runTies();
+        },
+        folder.options());
+}
+
+std::vector<int> keysOf(const std::string& text) { return script::keysOf(text); }
+
+// Every file of the folder with its bytes ("<dir>" for a folder, "-> target" for a link).
+std::map<std::string, std::string> filesOf(const TempFolder& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : folder.names()) {
+        struct stat status {};
+        ::lstat(folder.at(name).c_str(), &status);
+        if (S_ISLNK(status.st_mode)) {
+            char target[256] = {};
+            ssize_t size = ::readlink(folder.at(name).c_str(), target, sizeof target - 1);
+            files[name] = "-> " + std::string(target, size > 0 ? static_cast<std::size_t>(size) : 0);
+        } else if (S_ISDIR(status.st_mode)) {
+            files[name] = "<dir>";
+        } else {
+            files[name] = folder.read(name);
+        }
+    }
+    return files;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the text stood on the screen at some key wait or at the end.
+bool everShown(const script::Transcript& run, const std::string& text) {
+    for (const platform::Screen& screen : run.waits)
+        if (screenText(screen).find(text) != std::string::npos) return true;
+    return screenText(run.final).find(text) != std::string::npos;
+}
+
+std::string lastText(const script::Transcript& run) {
+    std::string shown = screenText(run.final);
+    return shown.substr(shown.find_last_of('\n') + 1);
+}
+
+// ---- every end of the run ----
+
+TEST(RunEnds, QuitAtTheMissingRulesChoiceChangesNothing) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", someList);
+    folder.write("RESULT.FIN", "old finished");
+    folder.write("RESULT.OLD", "old");
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, keysOf("x1Q"));
+    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_EQ(lastText(run), "x1Q");
+    EXPECT_EQ(filesOf(folder), before);
+    // The prompt stands once; the keys other than d and q are shown after it.
+    std::string shown = screenText(run.final);
+    EXPECT_NE(shown.find("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nx1Q"),
+              std::string::npos)
+        << shown;
+}
+
+TEST(RunEnds, YesAfterQuitInTheDefinitionChangesNothing) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", someList);
+    folder.write("RESULT.FIN", "old finished");
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, keysOf("Da\rhqY"));
+    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_EQ(lastText(run), "You really want to throw away everything you have done now?  (y/n)Y");
+    EXPECT_EQ(filesOf(folder), before);
+}
+
+TEST(RunEnds, RulesFileThatCannotBeCreated) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", someList);
+    folder.write("RESULT.FIN", "old finished");
+    ASSERT_EQ(::mkdir(folder.at("rules.tie").c_str(), 0755), 0);
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, keysOf("da\rhs1"));
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown, "How many shall be saved?\n1\n\n***Error: Can't create RULES.TIE");
+    EXPECT_EQ(run.final.cursorCol, 0); // the message ends with a line end
+    EXPECT_EQ(run.final.cursorRow, rowWith(run.final, "***Error") + 1);
+    EXPECT_EQ(filesOf(folder), before);
+}
+
+TEST(RunEnds, RulesFileThatCannotBeWritten) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", someList);
+    folder.write("RESULT.FIN", "old finished");
+    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, keysOf("da\rhs1params\r"));
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown, "params\n\n\n***Error: Unable to write to this disk!");
+    EXPECT_EQ(shown.find("Finished"), std::string::npos);
+    EXPECT_EQ(filesOf(folder), before);
+}
+
+TEST(RunEnds, RulesFileWritesPastTheDiskLimit) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", someList);
+    script::Transcript run = runToolWithFileLimit(folder, keysOf("da\rhs1\r"), 0);
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_NE(screenText(run.final).find("***Error: Unable to write to this disk!"), std::string::npos);
+    EXPECT_EQ(folder.read("RULES.TIE"), "");
+    EXPECT_FALSE(folder.exists("RESULT.FIN"));
+}
+
+TEST(RunEnds, UnexpectedCriterionNumberChangesNothing) {
+    TempFolder folder;
+    folder.write("RULES.TIE", crlfLines({"Parameters: ", "#1:h:A", "#2:h:B"}));
+    folder.write("RESULT.TXT", someList);
+    folder.write("RESULT.FIN", "old finished");
+    folder.write("RESULT.OLD", "old");
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    std::string shown = screenText(run.final);
+    EXPECT_EQ(shown.substr(shown.find("TIES")),
+              "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
+              "expected.");
+    EXPECT_EQ(filesOf(folder), before);
+}
+
+TEST(RunEnds, MissingResultListDeletesTheOldFinishedFiles) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("Result.Fin", "old finished");
+    folder.write("RESULT.OLD", "old");
+    folder.write("result.old", "old too");
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(lastText(run), "***Error: Can't find RESULT.TXT!");
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RULES.TIE", rulesAB}}));
+}
+
+TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
+    TempFolder folder;
+    folder.write("RESULT.FIN", "old finished");
+    script::Transcript run = runTool(folder, keysOf("dSpeed __\rHs1\r"));
+    EXPECT_EQ(run.status, errorStatus);
+    std::string shown = screenText(run.final);
+    EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
+        << shown;
+    EXPECT_EQ(filesOf(folder),
+              (std::map<std::string, std::string>{{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
+}
+
+TEST(RunEnds, FinishedListThatCannotBeCreated) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", someList);
+    folder.write("RESULT.OLD", "old");
+    ASSERT_EQ(::mkdir(folder.at("result.fin").c_str(), 0755), 0);
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(lastText(run), "***Error: Can't create RESULT.FIN");
+    EXPECT_EQ(run.final.cursorCol, 0);
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+                                   {"RESULT.TXT", someList}, {"RULES.TIE", rulesAB}, {"result.fin", "<dir>"}}));
+}
+
+TEST(RunEnds, FinishedListPastTheDiskLimitIsReportedNotFinished) {
+    TempFolder folder;
+    folder.write("RULES.TIE", crlfLines({"P", "#0:"}));
+    std::vector<std::string> lines;
+    for (int at = 0; at < 3000; ++at) lines.push_back("  1 entry " + std::to_string(at));
+    folder.write("RESULT.TXT", crlfLines(lines));
+    script::Transcript run = runToolWithFileLimit(folder, {}, 1000);
+    EXPECT_EQ(run.status, errorStatus);
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown, "***Error: Unable to write to this disk!");
+    EXPECT_EQ(shown.find("Finished"), std::string::npos);
+    EXPECT_EQ(folder.read("RESULT.TXT"), crlfLines(lines));
+}
+
+TEST(RunEnds, AWriteFailureIsReportedBeforeTheNextDialog) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::vector<std::string> lines;
+    for (int at = 0; at < 200; ++at) lines.push_back("Heading line " + std::to_string(at));
+    lines.push_back("  1 Anna");
+    lines.push_back("  1 Bert");
+    folder.write("RESULT.TXT", crlfLines(lines));
+    script::Transcript run = runToolWithFileLimit(folder, keysOf("t"), 100);
+    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_TRUE(run.waits.empty()); // no dialog was shown
+    EXPECT_NE(screenText(run.final).find("***Error: Unable to write to this disk!"), std::string::npos);
+}
+
+// Three blocks, each with one tie.
+const std::string threeBlocks =
+    crlfLines({"  1 Anna", "  1 Bert", "Group 2", "  1 Carl", "  1 Dora", "Group 3", "  1 Emil", "  1 Fred", "end"});
+const std::string firstTwoBlocks =
+    crlfLines({"  1 Bert A   9", "  2 Anna A   0", "Group 2", "  1 Carl", "  1 Dora", "Group 3"});
+
+TEST(RunEnds, CtrlCInTheDialogOfTheThirdBlock) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", threeBlocks);
+    script::Transcript run = runTool(folder, keysOf("\r9ta5\x03"));
+    EXPECT_EQ(run.status, breakStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_EQ(folder.read("RESULT.FIN"), firstTwoBlocks);
+    EXPECT_EQ(folder.read("RESULT.TXT"), threeBlocks);
+    // The dialog as it stood.
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown, "alternatives: a number, up/down, next Tie, next Criterion, Accept tie");
+    EXPECT_NE(shown.find("  1 Emil:      0"), std::string::npos);
+}
+
+TEST(RunEnds, AKilledRunLeavesEveryFinishedBlockOnDisk) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", threeBlocks);
+    // The keys run out in the third dialog: the child is gone without closing anything.
+    script::Transcript run = runTool(folder, keysOf("\r9ta"));
+    EXPECT_TRUE(run.ranOutOfKeys);
+    EXPECT_EQ(folder.read("RESULT.FIN"), firstTwoBlocks);
+}
+
+TEST(RunEnds, NormalEnd) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", threeBlocks);
+    folder.write("RESULT.OLD", "old");
+    script::Transcript run = runTool(folder, keysOf("\r9tat"));
+    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown, "Accept tie\n\nnext Tie:\n\nFinished.  New file is RESULT.FIN");
+    EXPECT_EQ(run.final.cursorRow, platform::screenRows - 1);
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+                                   {"RESULT.FIN", firstTwoBlocks + crlfLines({"  1 Emil A   0", "  1 Fred A   0", "end"})},
+                                   {"RESULT.TXT", threeBlocks},
+                                   {"RULES.TIE", rulesAB}}));
+}
+
+struct BreakCase {
+    const char* where;
+    std::string keys;
+};
+
+TEST(RunEnds, CtrlCAtEveryOtherPromptEndsAtOnce) {
+    const BreakCase cases[] = {
+        {"missing rules choice", "x\x03"},
+        {"criterion text", "dab\x03"},
+        {"direction", "da\r\x03"},
+        {"next criterion menu", "da\rh\x03"},
+        {"quit confirmation", "da\rhq\x03"},
+        {"save count", "da\rhs\x03"},
+    };
+    for (const BreakCase& example : cases) {
+        TempFolder folder;
+        folder.write("RESULT.TXT", someList);
+        folder.write("RESULT.FIN", "old finished");
+        auto before = filesOf(folder);
+        script::Transcript run = runTool(folder, keysOf(example.keys));
+        EXPECT_EQ(run.status, breakStatus) << example.where;
+        EXPECT_FALSE(run.ranOutOfKeys) << example.where;
+        EXPECT_EQ(filesOf(folder), before) << example.where;
+    }
+}
+
+// ---- the run sequence ----
+
+TEST(RunSequence, BannersThenCriteriaThenTheFirstDialogWithoutAQuestion) {
+    TempFolder folder;
+    folder.write("RULES.TIE", crlfLines({"Parameters: x", "#1:h:Inner tens ___", "#2:l:Time __:__", "#0:"}));
+    folder.write("RESULT.TXT", crlfLines({"  3 Anna", "  3 Bert"}));
+    script::Transcript run = runTool(folder, keysOf("a"));
+    ASSERT_FALSE(run.waits.empty());
+    std::string banner = tiestest::trimmedRow(run.waits[0], 4);
+    EXPECT_FALSE(banner.empty());
+    EXPECT_EQ(screenText(run.waits[0]), "\n\n\n\n" + banner +
+                                            "\n\n\nTIES - resolution of ties in result list\n\n\n"
+                                            "Criterion # 1: (h) Inner tens ___\nCriterion # 2: (l) Time __:__\n\n\n"
+                                            "Data entry for criterion 1: Inner tens ___\n\n" +
+                                            std::string(55, ' ') + "  3 Anna:      0\n" + std::string(55, ' ') +
+                                            "  3 Bert:      0\n\n"
+                                            "alternatives: a number, up/down, next Tie, next Criterion, Accept tie");
+}
+
+TEST(RunSequence, TheDefinitionDialogAsTheOperatorSeesIt) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", "");
+    script::Transcript run = runTool(folder, keysOf("dTime __\rxL\rtwo\rhs1\r"));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_TRUE(everShown(run, "please choose:\n\n d: Define rules now\n q: Quit\n\nd\n\n"
+                               "--------------------------------------------Criterion 1:\n\n"
+                               "Text with criterion score digits indicated as ___:\n123456789012345678901234567890\n"
+                               "Time __\n\n\nh: High score is best\nl: Low score is best"));
+    EXPECT_TRUE(everShown(run, "l: Low score is best\nxL\n\n"
+                               "Select next criterion:\nEnter: Next in sequence\n  1-9: Direct choice of criterion "
+                               "number\n    s: Stop defining criterions, save definitions\n    q: Quit, discard "
+                               "definitions\n\n\n--------------------------------------------Criterion 2:\n\n"
+                               "Text with criterion score digits indicated as ___:\n123456789012345678901234567890"));
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown,
+                 "    q: Quit, discard definitions\ns\n\nSeems that 2 criteria were defined.\n"
+                 "How many shall be saved?\n1\n\n"
+                 "If you want to define standard values for parameters,\n"
+                 "you may write them on this line: (Or just press Enter)\n\n"
+                 "Criterion # 1: (l) Time __\n\n\nFinished.  New file is RESULT.FIN");
+}
+
+TEST(RunSequence, AnEmptyListGivesAnEmptyFinishedList) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", "");
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(lastText(run), "Finished.  New file is RESULT.FIN");
+    EXPECT_EQ(folder.read("RESULT.FIN"), "");
+    EXPECT_TRUE(folder.exists("RESULT.FIN"));
+}
+
+TEST(RunSequence, NamesInAnyCaseAreUsedUnderTheirOwnSpelling) {
+    TempFolder folder;
+    folder.write("Rules.Tie", rulesAB);
+    folder.write("result.txt", crlfLines({"  1 a", "  1 b"}));
+    folder.write("Result.Fin", "old");
+    script::Transcript run = runTool(folder, keysOf("t"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.FIN", crlfLines({"  1 a A   0", "  1 b A   0"})},
+                                                                   {"Rules.Tie", rulesAB},
+                                                                   {"result.txt", crlfLines({"  1 a", "  1 b"})}}));
+}
+
+TEST(RunSequence, SavingNoCriteriaCopiesTheList) {
+    TempFolder folder;
+    std::string list = "Title\n  1 a\n  1 b\n\n\n  2 c\n  2 d";
+    folder.write("RESULT.TXT", list);
+    script::Transcript run = runTool(folder, keysOf("da\rhs0\r"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(folder.read("RULES.TIE"), "Parameters: \r\n#0:\r\n");
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"Title", "  1 a", "  1 b", "", "", "  2 c", "  2 d"}));
+    EXPECT_EQ(folder.read("RESULT.TXT"), list);
+    EXPECT_EQ(screenText(run.final).find("Criterion #"), std::string::npos);
+}
+
+TEST(RunSequence, TheDefinedCriteriaAreUsedAtOnce) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", crlfLines({"  2 a", "  2 b"}));
+    script::Transcript run = runTool(folder, keysOf("dfirst ___\rh\rsecond __\rls2\r") + keysOf("1\r1t3\r4t"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"  2 a second  3", "  3 b second  4"}));
+}
+
+// ---- the result list ----
+
+TEST(ResultList, FourBlanksBeforeTheNumberAndTheNewRankOverIt) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", crlfLines({"    4 Anna", "    4 Bert"}));
+    runTool(folder, keysOf("1\r2t"));
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"  4 4 Bert A   2", "  5 4 Anna A   1"}));
+}
+
+TEST(ResultList, LinesLongerThan220AreKeptWhole) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::string first = "  1 " + std::string(300, 'a') + "tail A";
+    std::string second = "  1 " + std::string(221, 'b');
+    std::string heading = std::string(1000, 'h');
+    folder.write("RESULT.TXT", crlfLines({heading, first, second, heading}));
+    script::Transcript run = runTool(folder, keysOf("1\r2t"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({heading, second + " A   2", "  2" + first.substr(3) + " A   1", heading}));
+}
+
+TEST(ResultList, WithoutTiesTheFinishedListIsTheListWithCrLf) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::string list = "Results\n\n\n  1 a\r\n  2 b\n  3 c\n -1 d\n  5 e";
+    folder.write("RESULT.TXT", list);
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.waits.empty());
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"Results", "", "", "  1 a", "  2 b", "  3 c", " -1 d", "  5 e"}));
+}
+
+// ---- bad input ----
+
+struct BadListCase {
+    const char* name;
+    std::string list;
+    std::string finished;
+};
+
+std::string everyByteButLineEnds() {
+    std::string bytes;
+    for (int code = 0; code < 256; ++code)
+        if (code != '\n' && code != '\r' && code != 26) bytes.push_back(static_cast<char>(code));
+    return bytes;
+}
+
+TEST(BadInput, ListsWithoutTiesAreCopiedWhateverTheirBytes) {
+    const std::string binary = everyByteButLineEnds();
+    const BadListCase cases[] = {
+        {"empty", "", ""},
+        {"no line ends at all", "  1 only line", "  1 only line\r\n"},
+        {"only line ends", "\n\n\r\n", "\r\n\r\n\r\n"},
+        {"binary bytes", binary + "\n" + binary, binary + "\r\n" + binary + "\r\n"},
+        {"NUL bytes", std::string("  1 a\0b\n\0\0\0\n", 12), std::string("  1 a\0b\r\n\0\0\0\r\n", 14)},
+        {"a 100,000-character line", std::string(100000, 'x') + "\n  1 y", std::string(100000, 'x') + "\r\n  1 y\r\n"},
+        {"character 26 ends it", "a\n\x1a" "b\n", "a\r\n"},
+        {"a terminal's escape codes", "\x1b[2J\x1b[H\x07\x08\x0c\n", "\x1b[2J\x1b[H\x07\x08\x0c\r\n"},
+    };
+    for (const BadListCase& example : cases) {
+        TempFolder folder;
+        folder.write("RULES.TIE", rulesAB);
+        folder.write("RESULT.TXT", example.list);
+        script::Transcript run = runTool(folder, {});
+        EXPECT_EQ(run.status, 0) << example.name;
+        EXPECT_EQ(run.bells, 0) << example.name;
+        EXPECT_EQ(lastText(run), "Finished.  New file is RESULT.FIN") << example.name;
+        EXPECT_EQ(folder.read("RESULT.FIN"), example.finished) << example.name;
+        EXPECT_EQ(folder.read("RESULT.TXT"), example.list) << example.name;
+    }
+}
+
+TEST(BadInput, ControlCodesInATieAreGlyphsOnly) {
+    TempFolder folder;
+    folder.write("RULES.TIE", crlfLines({"P", "#1:h:B\x07\x1b[2J", "#0:"}));
+    std::string first = std::string("  1 \x1b[2J\x07\x08\x08\x08\x0c\t", 14);
+    std::string second = std::string("  1 \0\0\x0b", 7);
+    folder.write("RESULT.TXT", crlfLines({first, second}));
+    script::Transcript run = runTool(folder, keysOf("5t"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.bells, 0);
+    const platform::Screen& dialog = run.waits[0];
+    int row = rowWith(dialog, "alternatives:") - 3;
+    EXPECT_EQ(script::rowOf(dialog, row), std::string(49, ' ') + first + ":      0" + std::string(9, ' '));
+    EXPECT_EQ(script::rowOf(dialog, row + 1), std::string(56, ' ') + second + ":      0" + std::string(9, ' '));
+    EXPECT_EQ(rowWith(dialog, "Data entry for criterion 1: B\x07\x1b[2J"), row - 2);
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({first + " B\x07\x1b[2J", "  2" + second.substr(3) + " B\x07\x1b[2J"}));
+}
+
+TEST(BadInput, HugeTiedLinesUseTheLongForm) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::string huge = "  1 " + std::string(100000, 'z') + "ending";
+    folder.write("RESULT.TXT", huge + "\n" + huge + "\n");
+    script::Transcript run = runTool(folder, keysOf("2t"));
+    EXPECT_EQ(run.status, 0);
+    const platform::Screen& dialog = run.waits[0];
+    int row = rowWith(dialog, "alternatives:") - 3;
+    EXPECT_EQ(script::rowOf(dialog, row), huge.substr(0, 51) + " ...  ending:      0" + std::string(9, ' '));
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({huge + " A   2", "  2" + huge.substr(3) + " A   0"}));
+}
+
+TEST(BadInput, RulesFilesOfNonsense) {
+    const BadListCase cases[] = {
+        {"empty rules file", "", ""},
+        {"binary rules file", everyByteButLineEnds() + "\n" + everyByteButLineEnds(), ""},
+        {"nonsense after the end line", rulesAB + "#5:x:" + everyByteButLineEnds() + "\n#1:h:again\n", "A"},
+        {"only line ends", "\n\n\n", ""},
+    };
+    for (const BadListCase& example : cases) {
+        TempFolder folder;
+        folder.write("RULES.TIE", example.list);
+        folder.write("RESULT.TXT", crlfLines({"  1 a", "  1 b"}));
+        script::Transcript run = runTool(folder, keysOf("t"));
+        EXPECT_EQ(run.status, 0) << example.name;
+        EXPECT_EQ(lastText(run), "Finished.  New file is RESULT.FIN") << example.name;
+        std::string finished = example.finished.empty() ? crlfLines({"  1 a", "  1 b"})
+                                                        : crlfLines({"  1 a A   0", "  1 b A   0"});
+        EXPECT_EQ(folder.read("RESULT.FIN"), finished) << example.name;
+        EXPECT_EQ(folder.read("RULES.TIE"), example.list) << example.name;
+    }
+}
+
+TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreNoFiles) {
+    TempFolder folder;
+    ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", folder.at("rules.tie").c_str()), 0);
+    script::Transcript run = runTool(folder, keysOf("q"));
+    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_NE(screenText(run.final).find("Can't find the file RULES.TIE"), std::string::npos);
+
+    TempFolder other;
+    other.write("RULES.TIE", rulesAB);
+    ASSERT_EQ(::mkdir(other.at("result.txt").c_str(), 0755), 0);
+    script::Transcript noList = runTool(other, {});
+    EXPECT_EQ(noList.status, errorStatus);
+    EXPECT_EQ(lastText(noList), "***Error: Can't find RESULT.TXT!");
+}
+
+} // namespace
