@@ -1,5 +1,4 @@
-// The trajectory chart: the boxed picture of the path in its rise or drop layout, the velocity line
-// or subsonic warning, and the insert question that leads to the ammo box insert.
+// The trajectory chart: the boxed path in its rise or drop layout, the velocity line and the insert question.
 #pragma once
 #include "vorlanx/model.h"
 

@@ -1,5 +1,4 @@
-// The data-entry screen: the seven entries of a shot, their checks, the diameter dispatch and the
-// refusal messages that end a pass from row 10, column 10.
+// The data-entry screen: the seven entries, their checks, the diameter dispatch and the refusal messages.
 #pragma once
 #include <initializer_list>
 #include <string_view>

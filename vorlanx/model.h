@@ -1,5 +1,4 @@
-// The trajectory model: the closed-form equations from the shot's inputs to its results, the rise or
-// drop choice, and the tests that keep the equations inside the ranges where they mean something.
+// The trajectory model: the equations from the shot's inputs to its results, the layout, and their limits.
 #pragma once
 
 enum class Layout { rise, drop };

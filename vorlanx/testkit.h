@@ -1,5 +1,4 @@
-// Test helpers for the calculator's screens: key scripts for entries and passes, and reading cells,
-// texts and colours of a captured screen by the calculator's own row and column numbers (from 1).
+// Test helpers for the calculator's screens: key scripts, and cells, texts and colours by row and column.
 #pragma once
 #include <initializer_list>
 #include <string>
