@@ -180,7 +180,9 @@ TEST_P(CoefficientLookup, MatchesTheWholeKeyExactly) {
     const CoefficientCase& c = GetParam();
     std::optional<float> found = lookUpCoefficient(c.diameter, c.weight, c.type);
     ASSERT_EQ(found.has_value(), c.coefficient.has_value()) << c.diameter << " " << c.weight << " " << c.type;
-    if (found) EXPECT_EQ(*found, *c.coefficient);
+    if (found) {
+        EXPECT_EQ(*found, *c.coefficient);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
