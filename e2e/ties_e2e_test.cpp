@@ -1,0 +1,105 @@
+// The tie tool on a real terminal: a whole run through a pty, from defining the criteria to the
+// finished list, with the files checked byte for byte afterwards.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e/pty_session.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        char pattern[] = "/tmp/ties_e2e_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        path = made != nullptr ? made : "";
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
+    Folder folder;
+    const std::string list = "Club final\r\n"
+                             "  1 Anna Berg          596\r\n"
+                             "  2 Tom Hale           594\r\n"
+                             "  2 Mia Kross          594\r\n"
+                             "  4 Leo Brandt         591\r\n"
+                             "\r\n";
+    writeFile(folder.path / "RESULT.TXT", list);
+
+    e2e::PtySession term;
+    e2e::Options options;
+    options.workDir = folder.path.string();
+    ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
+    ASSERT_TRUE(term.waitForText("Can't find the file RULES.TIE")) << term.screenText();
+    ASSERT_TRUE(term.waitForText(" q: Quit"));
+    term.send("d");
+    ASSERT_TRUE(term.waitForText("Criterion 1:"));
+    ASSERT_TRUE(term.waitForText("123456789012345678901234567890"));
+    term.send("Inner tens ___\r");
+    ASSERT_TRUE(term.waitForText("l: Low score is best"));
+    term.send("h");
+    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions"));
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText("Criterion 2:"));
+    ASSERT_TRUE(term.waitForText("123456789012345678901234567890"));
+    term.send("Last series ___\r");
+    ASSERT_TRUE(term.waitForText("l: Low score is best"));
+    term.send("l");
+    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions"));
+    term.send("s");
+    ASSERT_TRUE(term.waitForText("Seems that 2 criteria were defined."));
+    term.send("2");
+    ASSERT_TRUE(term.waitForText("(Or just press Enter)"));
+    term.send("final 2026\r");
+    ASSERT_TRUE(term.waitForText("Data entry for criterion 1: Inner tens ___")) << term.screenText();
+    ASSERT_TRUE(term.waitForText("alternatives: a number, up/down, next Tie, next Criterion, Accept tie"));
+    EXPECT_TRUE(term.contains("Criterion # 1: (h) Inner tens ___"));
+    EXPECT_TRUE(term.contains("Criterion # 2: (l) Last series ___"));
+    // The typing cursor stands in the field of Tom's row.
+    int tomRow = -1;
+    for (int row = 0; row < term.rows(); ++row)
+        if (term.rowText(row).find("  2 Tom Hale           594:      0") != std::string::npos) tomRow = row;
+    ASSERT_GE(tomRow, 0) << term.screenText();
+    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == tomRow && term.cursorCol() == 73; }));
+    term.send("30");
+    term.send(e2e::keyDown);
+    term.send("31t");
+    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN")) << term.screenText();
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    EXPECT_EQ(term.termiosChanges(), "");
+    // The last screen stays on the terminal after the end.
+    EXPECT_TRUE(term.contains("Finished.  New file is RESULT.FIN")) << term.screenText();
+    EXPECT_TRUE(term.contains("next Tie:"));
+
+    EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
+    EXPECT_EQ(readFile(folder.path / "RULES.TIE"),
+              "Parameters: final 2026\r\n#1:h:Inner tens ___\r\n#2:l:Last series ___\r\n#0:\r\n");
+    EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), "Club final\r\n"
+                                                    "  1 Anna Berg          596\r\n"
+                                                    "  2 Mia Kross          594 Inner tens  31\r\n"
+                                                    "  3 Tom Hale           594 Inner tens  30\r\n"
+                                                    "  4 Leo Brandt         591\r\n"
+                                                    "\r\n");
+}
+
+} // namespace
