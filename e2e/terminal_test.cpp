@@ -125,6 +125,8 @@ struct Ending {
     int endSignal;        // that signal
 };
 
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
 class ProbeEnding : public ProbeTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(ProbeEnding, restoresTheTerminal) {

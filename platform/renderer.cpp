@@ -132,8 +132,9 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
 
 void renderTooSmall(Frame& front, std::string_view programName, int rows, int cols, std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[J";
+    // Short lines, so that a narrow window does not break them in the middle of a word.
     out += programName;
-    out += " needs a window of 80 columns and 25 rows; this one has ";
+    out += " needs 80 columns and 25 rows;\r\nthis window has ";
     appendNumber(out, cols);
     out += " columns and ";
     appendNumber(out, rows);

@@ -236,8 +236,8 @@ TEST_F(RendererTest, invalidatingRedrawsWhole) {
     EXPECT_GT(again.size(), 2000u);
     std::string notice;
     platform::renderTooSmall(front, "probe", 20, 60, notice);
-    EXPECT_NE(notice.find("probe needs a window of 80 columns and 25 rows"), std::string::npos);
-    EXPECT_NE(notice.find("60 columns and 20 rows"), std::string::npos);
+    EXPECT_NE(notice.find("probe needs 80 columns and 25 rows"), std::string::npos);
+    EXPECT_NE(notice.find("this window has 60 columns and 20 rows"), std::string::npos);
     StrictTerminal fresh;
     std::string redraw;
     platform::renderScreen(front, screen, redraw);
