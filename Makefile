@@ -34,3 +34,25 @@ test-sanitize: deps
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+# Installing like any other program: PREFIX (default /usr/local) and DESTDIR as usual.
+# `make uninstall` removes what the last install listed in install_manifest.txt.
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: install uninstall package docs
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DPACKAGE=vorlanx -P cmake/uninstall.cmake
+
+# The Debian package, under $(BUILD)/.
+package: all
+	cd $(BUILD) && cpack -G DEB
+
+# The README's pictures, drawn from the programs' real screens.
+docs: all
+	./$(BUILD)/screenshot chart $(BUILD)/vorlanx docs/trajectory-chart.svg
+	./$(BUILD)/screenshot tie $(BUILD)/ties docs/tie-dialog.svg examples

@@ -1,0 +1,68 @@
+# What `make install` puts where, and the Debian package CPack builds from the same rules.
+# Paths follow GNUInstallDirs, so PREFIX and DESTDIR work as users expect from any program.
+include(GNUInstallDirs)
+
+# Directories the install creates are 0755 whatever the umask of the one who installs.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Everything is one component, so CPack and the install test can install it alone: an install of
+# a component keeps its own manifest, and install_manifest.txt stays the record of `make install`
+# that `make uninstall` goes by.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME vorlanx)
+
+foreach(program vorlanx ties)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# Installed plain, so `man ./vorlanx.1` and /usr/local work as they are; the package gzips them.
+install(FILES man/vorlanx.1 man/ties.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The README points at its pictures under docs/, so they keep that place beside it.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB doc_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.svg)
+if(doc_pictures)
+  install(FILES ${doc_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+endif()
+install(FILES examples/RESULT.TXT examples/RULES.TIE DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorlanx)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The vorlanx developers")
+set(PACKAGE_MAINTAINER "vorlanx developers <vorlanx@example.org>" CACHE STRING
+    "Maintainer field of the Debian package: a name and a mail address")
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rifle trajectory calculator and result-list tie breaker")
+set(CPACK_PACKAGE_DESCRIPTION "Two programs for an 80x25 PC text screen that run in any UTF-8 terminal.
+vorlanx is a trajectory calculator for hand-loaders: from the bullet's weight,
+diameter and type (or its ballistic coefficient), the muzzle velocity, the
+height of the sight and the zero and target ranges it shows the maximum path
+height, the rise or drop at the target and the remaining velocities as a boxed
+colour chart, and prints a load card for the ammo box on the line printer.
+ties settles ties in a ranked result list: it reads RESULT.TXT, lets the match
+official score the tied entries under up to nine criteria kept in RULES.TIE,
+and writes the re-ranked list to RESULT.FIN.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};vorlanx;/")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/compress_docs.cmake)
+include(CPack)
+
+if(BUILD_TESTS)
+  add_subdirectory(packaging src/packaging)
+endif()
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/CMakeLists.txt)
+  add_subdirectory(docs src/docs)
+endif()
