@@ -189,15 +189,19 @@ TEST_F(ProbeTest, everyResizeRedrawsTheWholeScreen) {
     startProbe();
     term.send("hello");
     ASSERT_TRUE(term.waitForText("hello"));
+    // The whole screen comes again (at least one byte for each of its 2000 cells), not just a change.
+    std::size_t before = term.output().size();
     term.resize(30, 100);
-    ASSERT_TRUE(term.waitUntil([&] { return term.contains("PROBE") && term.contains("hello"); }));
+    ASSERT_TRUE(term.waitUntil([&] { return term.output().size() - before >= 2000; }));
     term.pump(50);
     EXPECT_EQ(term.rowText(0).substr(0, 5), "PROBE");
     EXPECT_EQ(term.rowText(4).substr(0, 5), "hello");
     EXPECT_EQ(term.rowText(0).substr(80).find_first_not_of(' '), std::string::npos); // nothing beside it
     EXPECT_EQ(term.rowText(27).find_first_not_of(' '), std::string::npos);            // nor below
     // Shrinking garbles a real terminal's content; the whole screen is drawn again.
+    before = term.output().size();
     term.resize(25, 80);
+    ASSERT_TRUE(term.waitUntil([&] { return term.output().size() - before >= 2000; }));
     term.pump(50);
     ASSERT_TRUE(term.waitForText("PROBE"));
     EXPECT_EQ(term.rowText(4).substr(0, 5), "hello");
