@@ -4,7 +4,6 @@
 
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -22,13 +21,20 @@ const DiameterGroup& group(float diameter) {
     return diameterGroups[0];
 }
 
-// The numbered items of a menu text: number -> name.
+// The numbered items of a menu text: number -> name. Items stand two blanks apart as "n) Name".
 std::map<int, std::string> menuItems(std::string_view text) {
     std::map<int, std::string> items;
-    static const std::regex item(R"((\d)\) ([A-Za-z][A-Za-z -]*?)(?=  |$))");
-    std::string body(text.substr(0, text.size() - 1)); // without the "#"
-    for (std::sregex_iterator at(body.begin(), body.end(), item), end; at != end; ++at)
-        items[std::stoi((*at)[1])] = (*at)[2];
+    std::string_view body = text.substr(0, text.size() - 1); // without the "#"
+    for (std::size_t at = body.find("  "); at != std::string_view::npos; at = body.find("  ", at + 1)) {
+        std::size_t start = body.find_first_not_of(' ', at);
+        if (start == std::string_view::npos || start + 3 > body.size()) break;
+        if (body[start] < '1' || body[start] > '9' || body.substr(start + 1, 2) != ") ") continue;
+        std::size_t nameEnd = body.find("  ", start);
+        std::string_view name = body.substr(start + 3, nameEnd == std::string_view::npos ? std::string_view::npos
+                                                                                           : nameEnd - start - 3);
+        items[body[start] - '0'] = std::string(name);
+        at = start;
+    }
     return items;
 }
 
