@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "vorlanx/console.h"
+#include "vorlanx/mainloop.h"
+
+int main() {
+    console::startConsole();
+    runCalculator();
+}
