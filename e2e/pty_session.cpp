@@ -220,7 +220,10 @@ void PtySession::feed(const char* bytes, std::size_t size) {
 
 // Reads what the program wrote, waiting up to timeoutMs for the first bytes. True when bytes came.
 bool PtySession::readAvailable(int timeoutMs) {
-    if (master < 0) return false;
+    if (master < 0) {
+        ::poll(nullptr, 0, timeoutMs); // nothing to read any more: just let the time pass
+        return false;
+    }
     pollfd fd{master, POLLIN, 0};
     if (::poll(&fd, 1, timeoutMs) <= 0) return false;
     bool got = false;

@@ -257,8 +257,7 @@ TEST_F(ProbeTest, aLargePasteIsTakenWhole) {
 
 TEST_F(ProbeTest, discardedKeysAreGone) {
     startProbe();
-    term.send("\x04");
-    term.send("lost"); // typed during the pause or before it
+    term.send("\x04lost"); // typed before the discarding key was handled
     ASSERT_TRUE(term.waitForTextAt(24, 0, keyLine(4)));
     term.pump(300);
     term.send("kept");
@@ -271,6 +270,22 @@ TEST_F(ProbeTest, theTerminalGoingAwayEndsTheProgramAtOnce) {
     term.closeMaster();
     ASSERT_TRUE(term.waitExit(3000));
     EXPECT_TRUE(term.exitedWith(129) || term.termSignal() == SIGHUP) << term.exitDescription();
+}
+
+TEST_F(ProbeTest, aHangupSeenOnlyByReadingEndsTheProgramToo) {
+    // Under nohup no SIGHUP comes: the terminal's end shows as a failed read.
+    char folder[] = "/tmp/probe_nohupXXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    e2e::Options options;
+    options.workDir = folder;
+    options.stdoutPath = std::string(folder) + "/out";
+    ASSERT_TRUE(term.start("/usr/bin/nohup", {probe}, options));
+    ASSERT_TRUE(term.waitForText("PROBE"));
+    term.closeMaster();
+    ASSERT_TRUE(term.waitExit(3000));
+    EXPECT_TRUE(term.exitedWith(129)) << term.exitDescription();
+    std::string command = "rm -rf '" + std::string(folder) + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST_F(ProbeTest, theBellSoundsWithTheNextDrawing) {
