@@ -144,6 +144,11 @@ void saveRules(TextWriter& rulesFile, int highestDefined, int savable) {
 bool highIsBest(int criterion) { return criteria[criterion].direction == 'h'; }
 
 void readRules(TextReader& rulesFile) {
+    std::string error = readRulesTable(rulesFile);
+    if (!error.empty()) failRun(error);
+}
+
+std::string readRulesTable(TextReader& rulesFile) {
     skipLine(rulesFile);
     int previous = 0;
     // A tenth pass exists only to meet the end line: one digit cannot name a tenth criterion.
@@ -151,17 +156,18 @@ void readRules(TextReader& rulesFile) {
         int number = readCriterionNumber(rulesFile, previous);
         if (number == 0) {
             criterionCount = k - 1;
-            return;
+            return "";
         }
         if (number != k)
-            failRun("\n***Error in RULES.TIE: Unexpected criterion number: " + std::to_string(number) + ". " +
-                    std::to_string(k) + " expected.\n");
+            return "\n***Error in RULES.TIE: Unexpected criterion number: " + std::to_string(number) + ". " +
+                   std::to_string(k) + " expected.\n";
         int direction = getChar(rulesFile);
         criteria[k].direction = direction < 0 ? ' ' : static_cast<char>(direction);
         if (peekChar(rulesFile) == ':') getChar(rulesFile);
         criteria[k].text = readCriterionText(rulesFile);
         previous = number;
     }
+    return ""; // not reached: the tenth pass always returns
 }
 
 void defineRules(TextWriter& rulesFile) {

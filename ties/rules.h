@@ -25,6 +25,9 @@ bool highIsBest(int criterion);
 // Reads the open rules file into the table; a wrong criterion number ends the run with its message.
 void readRules(TextReader& rulesFile);
 
+// readRules without ending the run: the error message it would show, or "" when the file read well.
+std::string readRulesTable(TextReader& rulesFile);
+
 // The definition dialog; returns with the saved criteria in the table and RULES.TIE written and
 // still open in rulesFile, or ends the run.
 void defineRules(TextWriter& rulesFile);
