@@ -50,7 +50,7 @@ constexpr Step tieSteps[] = {
 constexpr Scene scenes[] = {
     {"chart", "vorlanx: the trajectory chart of the worked example", chartSteps, std::size(chartSteps),
      "Do you need a printed Ammo Box Data Insert", "n\rn\r"},
-    {"tie", "ties: a tie dialog", tieSteps, std::size(tieSteps), "   31", "\x03"},
+    {"tie", "ties: a tie dialog", tieSteps, std::size(tieSteps), ":     31", "\x03"},
 };
 
 const Scene* sceneNamed(std::string_view name) {
