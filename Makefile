@@ -33,7 +33,7 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
 
 # Installing like any other program: PREFIX (default /usr/local) and DESTDIR as usual.
 # `make uninstall` removes what the last install listed in install_manifest.txt.
@@ -56,3 +56,13 @@ package: all
 docs: all
 	./$(BUILD)/screenshot chart $(BUILD)/vorlanx docs/trajectory-chart.svg
 	./$(BUILD)/screenshot tie $(BUILD)/ties docs/tie-dialog.svg examples
+
+# libFuzzer targets (clang), each run for FUZZ_SECONDS from its seeds in fuzz/corpus/; see fuzz/run.sh.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: fuzz
+
+fuzz:
+	@sh scripts/deps.sh clang libclang-rt-14-dev
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
