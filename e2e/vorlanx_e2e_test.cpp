@@ -186,10 +186,12 @@ TEST_F(CalculatorTest, NormalEndLeavesABlankWhiteOnBlackScreenAndTheTerminalAsIt
         for (int col = 0; col < 80; ++col) ASSERT_TRUE(whiteOnBlackBlank(last.cell(row, col))) << row << "," << col;
     EXPECT_EQ(last.cursor().row, 0);
     EXPECT_EQ(last.cursor().col, 0);
-    // On the terminal itself that screen stands one row up, under it the shell's next line.
-    for (int row = 0; row < scrollingRows - 1; ++row) EXPECT_TRUE(rowBlank(term, row)) << term.rowText(row);
+    // The terminal shows that screen as it is, and the shell's prompt comes at its top left.
+    for (int row = 0; row < scrollingRows; ++row) EXPECT_TRUE(rowBlank(term, row)) << term.rowText(row);
     EXPECT_EQ(term.foreground(0, 0), white);
     EXPECT_EQ(term.background(0, 0), black);
+    EXPECT_EQ(term.cursorRow(), 0);
+    EXPECT_EQ(term.cursorCol(), 0);
 }
 
 TEST_F(CalculatorTest, CtrlCInAnEntryShowsBreakWaitsForAKeyAndRestoresTheTerminal) {
@@ -209,13 +211,14 @@ TEST_F(CalculatorTest, CtrlCInAnEntryShowsBreakWaitsForAKeyAndRestoresTheTermina
     ASSERT_TRUE(pressKeyUntilEnd()) << term.screenText();
     EXPECT_TRUE(term.exitedWith(130)) << term.exitDescription();
     expectTerminalRestored();
-    // The screen stays as the break left it, not cleared, one row up on the terminal.
-    EXPECT_EQ(textAt(term, 0, 9, 26), "BULLET WEIGHT    15*Break*") << term.screenText();
-    EXPECT_EQ(textAt(term, 2, 0, 31), "Hit any key to return to system") << term.screenText();
-    EXPECT_EQ(term.foreground(0, 9), black);
-    EXPECT_EQ(term.background(0, 9), white);
-    ASSERT_FALSE(term.scrollbackLines().empty());
-    EXPECT_EQ(term.scrollbackLines().back().substr(29, 16), "CARTRIDGE  30-06");
+    // The screen stays as the break left it, not cleared; the shell's prompt comes below all of it.
+    EXPECT_EQ(textAt(term, 0, 29, 16), "CARTRIDGE  30-06") << term.screenText();
+    EXPECT_EQ(textAt(term, 1, 9, 26), "BULLET WEIGHT    15*Break*") << term.screenText();
+    EXPECT_EQ(textAt(term, 3, 0, 31), "Hit any key to return to system") << term.screenText();
+    EXPECT_EQ(term.foreground(1, 9), black);
+    EXPECT_EQ(term.background(1, 9), white);
+    EXPECT_EQ(term.cursorRow(), 24);
+    EXPECT_EQ(term.cursorCol(), 0);
 }
 
 TEST_F(CalculatorTest, SigtermWhileWaitingForAKeyRestoresTheTerminal) {

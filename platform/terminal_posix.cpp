@@ -26,8 +26,10 @@ constexpr int escapeWaitMs = 40;
 // Exit status when the terminal goes away, as a shell reports a hangup.
 constexpr int hangupStatus = 128 + SIGHUP;
 
-// SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it.
-constexpr char restoreSequence[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+// SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it. The normal
+// end puts the prompt nearer (promptPlacement); a signal's handler can only send this fixed form.
+constexpr char belowTheScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+char restoreSequence[32] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
 constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -54,7 +56,7 @@ void restoreTerminal() {
     if (!rawModeOn) return;
     rawModeOn = 0;
     const char* bytes = restoreSequence;
-    std::size_t left = sizeof restoreSequence - 1;
+    std::size_t left = std::strlen(restoreSequence);
     while (left > 0) {
         ssize_t done = ::write(ttyFd, bytes, left);
         if (done < 0 && errno == EINTR) continue;
@@ -109,6 +111,28 @@ void restoreTerminalNow() {
     ::sigprocmask(SIG_BLOCK, &all, &old);
     restoreTerminal();
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The shell's prompt comes on the first row that nothing of the last screen stands on or below,
+// and not above the cursor's own line: a program that ended on a cleared screen gets its prompt at the
+// top, as on the PC's console, and one that ended in mid-screen keeps everything above the prompt.
+void placePromptAfterScreen() {
+    int promptRow = platform::screen.cursorCol == 0 ? platform::screen.cursorRow : platform::screen.cursorRow + 1;
+    for (int row = platform::screenRows - 1; row >= promptRow; --row) {
+        bool holdsSomething = false;
+        for (const platform::Cell& cell : platform::screen.cells[row]) {
+            bool blankGlyph = cell.code == 0 || cell.code == 32 || cell.code == 255;
+            holdsSomething = holdsSomething || !blankGlyph || platform::attrBackground(cell.attr) != 0;
+        }
+        if (holdsSomething) {
+            promptRow = row + 1;
+            break;
+        }
+    }
+    if (promptRow >= platform::screenRows)
+        std::memcpy(restoreSequence, belowTheScreen, sizeof belowTheScreen);
+    else
+        std::snprintf(restoreSequence, sizeof restoreSequence, "\x1b[0m\x1b[?25h\x1b[%d;1H", promptRow + 1);
 }
 
 [[noreturn]] void terminalGone() {
@@ -335,7 +359,10 @@ void discardTypedKeys() {
 bool consoleIsTerminal() { return ::isatty(0) && ::isatty(1); }
 
 void endProgram(int status) {
-    if (rawModeOn && !tooSmall) draw();
+    if (rawModeOn && !tooSmall) {
+        draw();
+        placePromptAfterScreen();
+    }
     restoreTerminalNow();
     std::exit(status);
 }
