@@ -66,3 +66,9 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@sh scripts/deps.sh clang libclang-rt-14-dev
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every benchmark of the project in one table (bench/): figure, value, goal and verdict.
+.PHONY: bench
+
+bench: all
+	./$(BUILD)/src/bench/bench_driver

@@ -1,0 +1,180 @@
+// The calculator's figures measured through a pty: start-up, echo bytes, the chart frame and its memory.
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "bench/measure.h"
+#include "bench/table.h"
+#include "e2e/pty_session.h"
+
+namespace bench {
+
+namespace {
+
+const std::string vorlanx = BENCH_BUILD_DIR "/vorlanx";
+
+constexpr int startUpRuns = 25;
+constexpr const char* titleQuestion = "Do you need instructions (Y/N) ? ";
+constexpr int titleQuestionRow = 21;
+constexpr int titleReplyCol = 9 + 33;
+
+// The title screen is complete when its last text stands and the cursor waits after the question.
+bool titleComplete(const e2e::PtySession& term) {
+    return term.cursorRow() == titleQuestionRow && term.cursorCol() == titleReplyCol && term.contains("VORLANX  V 2.0") &&
+           term.contains(titleQuestion);
+}
+
+bool cursorAt(e2e::PtySession& term, int row, int col) {
+    return term.waitUntil([&] { return term.cursorRow() == row && term.cursorCol() == col; });
+}
+
+void stop(e2e::PtySession& term) {
+    term.signal(SIGTERM);
+    term.waitExit();
+}
+
+// From the title screen to the coefficient prompt of the worked example (.308 inch, 150 grains, "Other").
+bool reachCoefficientPrompt(e2e::PtySession& term) {
+    if (!term.waitUntil([&] { return titleComplete(term); })) return false;
+    term.send("N\r");
+    if (!term.waitForTextAt(0, 29, "CARTRIDGE  ")) return false;
+    term.send("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
+    if (!term.waitForText("8) Other    #")) return false;
+    term.send("8\r");
+    return term.waitForText("PLEASE FURNISH >");
+}
+
+struct Cells {
+    std::vector<char32_t> glyphs;
+    std::vector<int> colours;
+};
+
+Cells cellsOf(const e2e::PtySession& term) {
+    Cells cells;
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            cells.glyphs.push_back(term.glyph(row, col));
+            cells.colours.push_back(term.foreground(row, col) * 64 + term.background(row, col) * 2 +
+                                    (term.blink(row, col) ? 1 : 0));
+        }
+    return cells;
+}
+
+} // namespace
+
+void measureStartUp() {
+    const char* figure = "vorlanx: exec to the complete title screen (median of 25)";
+    std::vector<double> times;
+    for (int run = 0; run < startUpRuns; ++run) {
+        e2e::PtySession term;
+        const double start = now();
+        if (!term.start(vorlanx) || !term.waitUntil([&] { return titleComplete(term); })) {
+            addFailure(figure, "no title screen");
+            return;
+        }
+        times.push_back(now() - start);
+        stop(term);
+    }
+    addFigure(figure, median(times) * 1000, "ms", 5);
+}
+
+void measureEchoBytes() {
+    const char* figure = "vorlanx: bytes sent for one echoed character (most of 20)";
+    e2e::PtySession term;
+    if (!term.start(vorlanx) || !term.waitUntil([&] { return titleComplete(term); })) {
+        addFailure(figure, "no title screen");
+        return;
+    }
+    term.send("N\r");
+    if (!term.waitForTextAt(0, 29, "CARTRIDGE  ") || !cursorAt(term, 0, 40)) {
+        addFailure(figure, "no cartridge entry");
+        return;
+    }
+    std::size_t most = 0;
+    const std::string typed = "Springfield 30-06 Wi";
+    for (std::size_t at = 0; at < typed.size(); ++at) {
+        const std::size_t before = term.output().size();
+        term.send(std::string(1, typed[at]));
+        if (!cursorAt(term, 0, 41 + static_cast<int>(at))) {
+            addFailure(figure, "no echo");
+            return;
+        }
+        term.pump(10); // anything sent after the cursor moved belongs to this character too
+        most = std::max(most, term.output().size() - before);
+    }
+    stop(term);
+    addFigure(figure, static_cast<double>(most), "bytes", 16);
+}
+
+void measureChartFrame() {
+    const char* figure = "vorlanx: chart frame bytes against its changed cells' bytes";
+    e2e::PtySession term;
+    if (!term.start(vorlanx) || !reachCoefficientPrompt(term)) {
+        addFailure(figure, "no coefficient prompt");
+        return;
+    }
+    term.send(".4");
+    term.waitForText("PLEASE FURNISH >.4");
+    term.pump(50);
+    const Cells before = cellsOf(term);
+    const std::size_t bytesBefore = term.output().size();
+    term.send("\r");
+    if (!term.waitForText("Ammo Box Data Insert (Y/N) ? ") || !cursorAt(term, 22, 65)) {
+        addFailure(figure, "no chart");
+        return;
+    }
+    term.pump(50);
+    const std::size_t frameBytes = term.output().size() - bytesBefore;
+    const Cells after = cellsOf(term);
+    std::size_t cellBytes = 0;
+    std::size_t changed = 0;
+    for (std::size_t at = 0; at < after.glyphs.size(); ++at) {
+        if (after.glyphs[at] == before.glyphs[at] && after.colours[at] == before.colours[at]) continue;
+        ++changed;
+        cellBytes += e2e::utf8Of(after.glyphs[at]).size();
+    }
+    stop(term);
+    if (cellBytes == 0) {
+        addFailure(figure, "no cell changed");
+        return;
+    }
+    addFigure(figure, static_cast<double>(frameBytes) / static_cast<double>(cellBytes), "x", 1.5);
+    addNote("chart frame: " + std::to_string(frameBytes) + " bytes sent for " + std::to_string(changed) +
+            " changed cells holding " + std::to_string(cellBytes) + " bytes of UTF-8.");
+}
+
+void measureCalculatorMemory() {
+    const char* figure = "vorlanx: peak resident memory of a whole run";
+    ScratchFolder folder;
+    const std::string report = (folder.path / "peak.txt").string();
+    e2e::PtySession term;
+    if (!term.start(driverPath(), peakMemoryArguments(report, vorlanx)) || !reachCoefficientPrompt(term)) {
+        addFailure(figure, "no coefficient prompt");
+        return;
+    }
+    term.send(".4\r");
+    if (!term.waitForText("Ammo Box Data Insert (Y/N) ? ")) {
+        addFailure(figure, "no chart");
+        return;
+    }
+    term.send("N\r");
+    if (!term.waitForText("Another bullet  ? ")) {
+        addFailure(figure, "no end of the pass");
+        return;
+    }
+    term.send("N\r");
+    if (!term.waitExit() || !term.exitedWith(0)) {
+        addFailure(figure, "did not end normally");
+        return;
+    }
+    const long kb = readPeakMemoryKb(report);
+    if (kb < 0) {
+        addFailure(figure, "no report");
+        return;
+    }
+    addFigure(figure, static_cast<double>(kb) / 1024, "MB", 4);
+}
+
+} // namespace bench

@@ -1,0 +1,19 @@
+// The figures of the benchmark table: each function measures one or two of them and adds their rows.
+#pragma once
+
+namespace bench {
+
+// The calculator in a pty: exec to the complete title screen, bytes per echoed character, the bytes
+// of the chart frame against its changed cells, and the peak memory of a whole run.
+void measureStartUp();
+void measureEchoBytes();
+void measureChartFrame();
+void measureCalculatorMemory();
+
+// One whole pass on the scripted backend, data entry to printed card.
+void measureScriptedPass();
+
+// The tie tool on a million lines without ties against cp, and its peak memory for two list sizes.
+void measureTieTool();
+
+} // namespace bench

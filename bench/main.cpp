@@ -1,0 +1,17 @@
+// The benchmark driver behind `make bench`: every figure, then one table. Not part of the test suite.
+#include "bench/figures.h"
+#include "bench/measure.h"
+#include "bench/table.h"
+
+int main(int argc, char** argv) {
+    if (bench::isPeakMemoryWrapper(argc, argv)) return bench::runPeakMemoryWrapper(argc, argv);
+    bench::measureStartUp();
+    bench::measureEchoBytes();
+    bench::measureChartFrame();
+    bench::measureScriptedPass();
+    bench::measureTieTool();
+    bench::measureCalculatorMemory();
+    // Falling short is a finding, not a failure of the command.
+    bench::printTable();
+    return 0;
+}

@@ -1,0 +1,108 @@
+// The driver's clocks, medians, scratch folders and its peak-memory wrapper.
+#include "bench/measure.h"
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+
+namespace bench {
+
+namespace {
+
+constexpr const char* wrapperFlag = "--peak-memory";
+
+std::vector<char*> argvOf(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+ScratchFolder::ScratchFolder() {
+    char pattern[] = "/tmp/bench_XXXXXX";
+    if (const char* made = ::mkdtemp(pattern)) path = made;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+std::string driverPath() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+std::vector<std::string> peakMemoryArguments(const std::string& reportPath, const std::string& program) {
+    return {wrapperFlag, reportPath, program};
+}
+
+bool isPeakMemoryWrapper(int argc, char** argv) { return argc == 4 && std::strcmp(argv[1], wrapperFlag) == 0; }
+
+int runPeakMemoryWrapper(int, char** argv) {
+    pid_t child = ::fork();
+    if (child < 0) return 127;
+    if (child == 0) {
+        char* programArgv[] = {argv[3], nullptr};
+        ::execv(argv[3], programArgv);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (FILE* report = std::fopen(argv[2], "w")) {
+        std::fprintf(report, "%ld\n", usage.ru_maxrss);
+        std::fclose(report);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+long readPeakMemoryKb(const std::string& reportPath) {
+    std::ifstream report(reportPath);
+    long kb = -1;
+    report >> kb;
+    return kb;
+}
+
+int runQuietly(const std::vector<std::string>& arguments) {
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::setsid();
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        auto argv = argvOf(arguments);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace bench

@@ -1,0 +1,40 @@
+// Clocks, medians, scratch folders and the peak memory of a program run under the driver's wrapper.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Seconds on a monotonic clock.
+double now();
+
+double median(std::vector<double> values);
+
+// A fresh folder under /tmp, removed with everything in it when it goes.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+// The driver itself, which a pty can start as the wrapper below.
+std::string driverPath();
+
+// The wrapper's arguments: run program as a child, then write its peak resident memory in KB to
+// reportPath. The wrapper is started in the program's place, so the program keeps its terminal.
+std::vector<std::string> peakMemoryArguments(const std::string& reportPath, const std::string& program);
+
+// True when argv asks for the wrapper; it then runs it and gives the program's exit status.
+bool isPeakMemoryWrapper(int argc, char** argv);
+int runPeakMemoryWrapper(int argc, char** argv);
+
+// What the wrapper wrote, or -1.
+long readPeakMemoryKb(const std::string& reportPath);
+
+// Runs a program to its end with no terminal; its exit status, or -1.
+int runQuietly(const std::vector<std::string>& argv);
+
+} // namespace bench

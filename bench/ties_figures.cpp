@@ -1,0 +1,133 @@
+// The tie tool on long result lists without ties: wall time against cp of the same file, and peak memory.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "bench/measure.h"
+#include "bench/table.h"
+#include "e2e/pty_session.h"
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ties = BENCH_BUILD_DIR "/ties";
+
+constexpr long longList = 1000000;
+constexpr long shortList = 10000;
+constexpr int sideBySideRounds = 5;
+
+// Blocks of 99 ranked lines, each closed by a heading: no two neighbours share a rank, so no tie.
+void writeResultList(const fs::path& folder, long lines) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 50);
+    char line[96];
+    for (long n = 0; n < lines; ++n) {
+        if (n % 100 == 99) {
+            std::snprintf(line, sizeof line, "Group %ld of the list, unranked line closing the block\r\n", n / 100);
+        } else {
+            std::snprintf(line, sizeof line, "%3ld Competitor %-8ld Club %-12s %6ld\r\n", n % 100 + 1, n, "Northfield",
+                          600 - n % 100);
+        }
+        text += line;
+    }
+    std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
+    std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
+}
+
+bool sameFiles(const fs::path& a, const fs::path& b) {
+    if (fs::file_size(a) != fs::file_size(b)) return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second));
+}
+
+// One whole run of the tool in a pty, to its "Finished"; its wall time, or -1.
+double runTies(const fs::path& folder, const std::vector<std::string>& wrapper = {}) {
+    e2e::PtySession term;
+    e2e::Options options;
+    options.workDir = folder.string();
+    const double start = now();
+    const bool started = wrapper.empty() ? term.start(ties, {}, options) : term.start(driverPath(), wrapper, options);
+    if (!started || !term.waitExit(600000) || !term.exitedWith(0)) return -1;
+    return now() - start;
+}
+
+std::string copyProgram() {
+    for (const char* path : {"/bin/cp", "/usr/bin/cp"})
+        if (fs::exists(path)) return path;
+    return "cp";
+}
+
+void measurePeakMemory(const fs::path& folder, long lines) {
+    const std::string figure = "ties: peak resident memory, " + std::to_string(lines) + " lines";
+    const std::string report = (folder / "peak.txt").string();
+    if (runTies(folder, peakMemoryArguments(report, ties)) < 0) {
+        addFailure(figure, "no normal end");
+        return;
+    }
+    const long kb = readPeakMemoryKb(report);
+    if (kb < 0) {
+        addFailure(figure, "no report");
+        return;
+    }
+    addFigure(figure, static_cast<double>(kb) / 1024, "MB", 8);
+}
+
+} // namespace
+
+void measureTieTool() {
+    const char* figure = "ties: 1,000,000 lines without ties, wall time against cp";
+    ScratchFolder folder;
+    if (folder.path.empty()) {
+        addFailure(figure, "no scratch folder");
+        return;
+    }
+    writeResultList(folder.path, longList);
+    const fs::path list = folder.path / "RESULT.TXT";
+    const fs::path copy = folder.path / "copy.txt";
+    const std::string cp = copyProgram();
+    std::vector<double> copyTimes;
+    std::vector<double> tiesTimes;
+    // Side by side: the two take turns, each on the file the other just read.
+    for (int round = 0; round < sideBySideRounds; ++round) {
+        fs::remove(copy);
+        double start = now();
+        if (runQuietly({cp, list.string(), copy.string()}) != 0) {
+            addFailure(figure, "cp failed");
+            return;
+        }
+        copyTimes.push_back(now() - start);
+        const double tiesTime = runTies(folder.path);
+        if (tiesTime < 0) {
+            addFailure(figure, "ties did not end normally");
+            return;
+        }
+        tiesTimes.push_back(tiesTime);
+    }
+    if (!sameFiles(list, folder.path / "RESULT.FIN")) {
+        addFailure(figure, "RESULT.FIN differs from RESULT.TXT");
+        return;
+    }
+    const double copyTime = median(copyTimes);
+    const double tiesTime = median(tiesTimes);
+    addFigure(figure, tiesTime / copyTime, "x", 2);
+    char note[160];
+    std::snprintf(note, sizeof note, "ties against cp: %.1f ms against %.1f ms for %.1f MB (medians of %d turns each).",
+                  tiesTime * 1000, copyTime * 1000, static_cast<double>(fs::file_size(list)) / 1e6, sideBySideRounds);
+    addNote(note);
+    measurePeakMemory(folder.path, longList);
+
+    ScratchFolder small;
+    writeResultList(small.path, shortList);
+    measurePeakMemory(small.path, shortList);
+}
+
+} // namespace bench
