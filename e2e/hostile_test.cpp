@@ -96,6 +96,24 @@ void expectRestored(const e2e::PtySession& term) {
     EXPECT_EQ(term.penBackground(), -1);
 }
 
+// The terminal going away: its pty closed, or SIGHUP while it is still there.
+struct Hangup {
+    const char* name;
+    bool closeMaster;
+};
+
+void PrintTo(const Hangup& hangup, std::ostream* out) { *out << hangup.name; }
+
+const Hangup hangups[] = {{"ptyClosed", true}, {"sighup", false}};
+
+void hangUp(e2e::PtySession& term, const Hangup& hangup) {
+    if (hangup.closeMaster) {
+        term.closeMaster();
+    } else {
+        term.signal(SIGHUP);
+    }
+}
+
 // ---- the calculator ----
 
 struct Calculator : ::testing::Test {
@@ -213,16 +231,22 @@ TEST_F(Calculator, aPasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
     expectRestored(term);
 }
 
-TEST_F(Calculator, theTerminalClosingMidEntryEndsItAtOnceWithoutSpinning) {
+class CalculatorHungUp : public Calculator, public ::testing::WithParamInterface<Hangup> {};
+
+TEST_P(CalculatorHungUp, midEntryEndsAtOnceWithoutSpinning) {
     const double cpuBefore = reapedChildrenCpuSeconds();
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     term.send("30-0");
     ASSERT_TRUE(cursorAt(0, 44));
-    term.closeMaster();
+    hangUp(term, GetParam());
     ASSERT_TRUE(term.waitExit(3000)) << "still running after its terminal went away";
     EXPECT_TRUE(term.exitedWith(129) || term.termSignal() == SIGHUP) << term.exitDescription();
+    if (!GetParam().closeMaster) expectRestored(term);
     EXPECT_LT(reapedChildrenCpuSeconds() - cpuBefore, noBusyLoopCpuSeconds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CalculatorHungUp, ::testing::ValuesIn(hangups),
+                         [](const ::testing::TestParamInfo<Hangup>& test) { return std::string(test.param.name); });
 
 // ---- the tie tool ----
 
@@ -294,13 +318,6 @@ TEST_F(TieTool, resizedInTheTieDialogKeepsTheScreenAndTheTypedScore) {
     EXPECT_EQ(file("RESULT.TXT"), resultList);
 }
 
-struct Hangup {
-    const char* name;
-    bool closeMaster; // the pty goes away; otherwise SIGHUP with the terminal still there
-};
-
-void PrintTo(const Hangup& hangup, std::ostream* out) { *out << hangup.name; }
-
 class TieToolHungUp : public TieTool, public ::testing::WithParamInterface<Hangup> {};
 
 // Gone in the middle of a tie: the blocks finished before it are in RESULT.FIN, whole, and nothing of
@@ -310,11 +327,7 @@ TEST_P(TieToolHungUp, endsAtOnceWithEveryFinishedBlockInTheFinishedList) {
     ASSERT_NO_FATAL_FAILURE(startAtTieDialog());
     term.send("30");
     ASSERT_TRUE(term.waitForText("594:      0  30")) << screenOf(term);
-    if (GetParam().closeMaster) {
-        term.closeMaster();
-    } else {
-        term.signal(SIGHUP);
-    }
+    hangUp(term, GetParam());
     ASSERT_TRUE(term.waitExit(3000)) << "still running after its terminal went away";
     EXPECT_TRUE(term.exitedWith(129) || term.termSignal() == SIGHUP) << term.exitDescription();
     if (!GetParam().closeMaster) expectRestored(term);
@@ -323,7 +336,7 @@ TEST_P(TieToolHungUp, endsAtOnceWithEveryFinishedBlockInTheFinishedList) {
     EXPECT_EQ(file("RESULT.TXT"), resultList);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TieToolHungUp, ::testing::Values(Hangup{"ptyClosed", true}, Hangup{"sighup", false}),
+INSTANTIATE_TEST_SUITE_P(Ways, TieToolHungUp, ::testing::ValuesIn(hangups),
                          [](const ::testing::TestParamInfo<Hangup>& test) { return std::string(test.param.name); });
 
 // ---- signals at every kind of prompt ----
