@@ -14,10 +14,12 @@
 namespace ties {
 namespace {
 
-// Large enough that a list of a million lines costs few system calls, small enough for the
-// memory budget.
-constexpr std::size_t readChunk = 128 * 1024;
-constexpr std::size_t writeChunk = 128 * 1024;
+// Reads and writes of this size keep what they copy in the processor's caches. The read buffer
+// holds several reads, so that the bytes kept for the current block are moved to its front, and
+// the bytes passed through before them written, only once in a while.
+constexpr std::size_t readChunk = 64 * 1024;
+constexpr std::size_t readBufferSize = 4 * readChunk;
+constexpr std::size_t writeChunk = 64 * 1024;
 
 // A buffer that once held a huge block is given back rather than kept for the rest of the run.
 constexpr std::size_t keptPendingCapacity = 4 * writeChunk;
@@ -48,35 +50,72 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Makes unread bytes available; false when the file has nothing more.
-bool fill(TextReader& reader) {
-    if (reader.at < reader.end) return true;
+void flushPending(TextWriter& writer) {
+    if (!writer.pending.empty() && !writer.failed && !writeAll(writer.fd, writer.pending.data(), writer.pending.size()))
+        writer.failed = true;
+    writer.pending.clear();
+    if (writer.pending.capacity() > keptPendingCapacity) std::string().swap(writer.pending);
+}
+
+// Writes what the writer borrowed from a reader's buffer; afterwards neither points to the other.
+void flushBorrowed(TextWriter& writer) {
+    if (!writer.borrowed.empty() && !writer.failed && !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size()))
+        writer.failed = true;
+    writer.borrowed = {};
+    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
+    writer.lender = nullptr;
+}
+
+// Reads more of the file after what the buffer holds, first dropping the bytes before `keep`.
+// False when the file has nothing more.
+bool readMore(TextReader& reader) {
     if (reader.exhausted || reader.fd < 0) return false;
+    if (reader.capacity - reader.end < readChunk) {
+        // The bytes are about to move: whatever a writer still has to take from here goes first.
+        if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
+        if (reader.keep > 0) {
+            std::memmove(reader.buffer.get(), reader.buffer.get() + reader.keep, reader.end - reader.keep);
+            reader.at -= reader.keep;
+            reader.end -= reader.keep;
+            reader.keep = 0;
+        }
+        if (reader.capacity - reader.end < readChunk) {
+            std::size_t grown = reader.capacity * 2;
+            auto larger = std::make_unique_for_overwrite<char[]>(grown);
+            std::memcpy(larger.get(), reader.buffer.get(), reader.end);
+            reader.buffer = std::move(larger);
+            reader.capacity = grown;
+        }
+    }
+    char* into = reader.buffer.get() + reader.end;
     ssize_t got;
     do {
-        got = ::read(reader.fd, reader.buffer.get(), readChunk);
+        got = ::read(reader.fd, into, readChunk);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         reader.exhausted = true;
         return false;
     }
-    reader.at = 0;
-    reader.end = static_cast<std::size_t>(got);
-    if (const void* mark = std::memchr(reader.buffer.get(), endOfFileMark, reader.end)) {
-        reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer.get());
+    std::size_t size = static_cast<std::size_t>(got);
+    if (const void* mark = std::memchr(into, endOfFileMark, size)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(mark) - into);
         reader.exhausted = true;
     }
-    return reader.at < reader.end;
+    reader.end += size;
+    return size > 0;
 }
 
 // The next byte with carriage returns passed over, left unread; -1 at the end.
 int nextByte(TextReader& reader) {
-    while (fill(reader)) {
-        char byte = reader.buffer[reader.at];
-        if (byte != '\r') return static_cast<unsigned char>(byte);
-        ++reader.at;
+    for (;;) {
+        while (reader.at < reader.end) {
+            char byte = reader.buffer[reader.at];
+            if (byte != '\r') return static_cast<unsigned char>(byte);
+            ++reader.at;
+        }
+        reader.keep = reader.at;
+        if (!readMore(reader)) return -1;
     }
-    return -1;
 }
 
 } // namespace
@@ -93,9 +132,11 @@ bool openForReading(TextReader& reader, std::string_view name) {
             continue;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         reader.fd = fd;
-        reader.buffer = std::make_unique<char[]>(readChunk);
-        reader.at = reader.end = 0;
+        reader.buffer = std::make_unique_for_overwrite<char[]>(readBufferSize);
+        reader.capacity = readBufferSize;
+        reader.keep = reader.at = reader.end = 0;
         reader.exhausted = false;
         return true;
     }
@@ -105,40 +146,55 @@ bool openForReading(TextReader& reader, std::string_view name) {
 bool isOpen(const TextReader& reader) { return reader.fd >= 0; }
 
 void closeReader(TextReader& reader) {
+    if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = -1;
     reader.buffer.reset();
-    reader.at = reader.end = 0;
+    reader.capacity = 0;
+    reader.keep = reader.at = reader.end = 0;
     reader.exhausted = true;
 }
 
-bool readLine(TextReader& reader, std::string& line) {
-    line.clear();
-    bool lineEnded = false;
-    while (!lineEnded && fill(reader)) {
-        const char* from = reader.buffer.get() + reader.at;
-        std::size_t size = reader.end - reader.at;
-        const void* found = std::memchr(from, '\n', size);
-        if (found != nullptr) {
-            size = static_cast<std::size_t>(static_cast<const char*>(found) - from);
-            lineEnded = true;
+void startBlock(TextReader& reader) { reader.keep = reader.at; }
+
+bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
+    line.start = reader.at - reader.keep;
+    std::size_t searched = reader.end - reader.keep; // from the block start: no line feed before this
+    bool ended = false;
+    std::size_t feed = 0;
+    while (!ended && readMore(reader)) {
+        const char* base = reader.buffer.get() + reader.keep;
+        std::size_t held = reader.end - reader.keep;
+        if (const void* found = std::memchr(base + searched, '\n', held - searched)) {
+            feed = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+            ended = true;
         }
-        line.append(from, size);
-        reader.at += size + (lineEnded ? 1 : 0);
+        searched = held;
     }
-    if (line.find('\r') != std::string::npos) std::erase(line, '\r');
-    return lineEnded || !line.empty();
+    const char* text = reader.buffer.get() + reader.keep + line.start;
+    line.size = (ended ? feed : reader.end - reader.keep) - line.start;
+    reader.at = reader.keep + line.start + line.size + (ended ? 1 : 0);
+    line.endsInCrLf = ended && line.size > 0 && text[line.size - 1] == '\r';
+    std::size_t returns = static_cast<std::size_t>(std::count(text, text + line.size, '\r'));
+    line.otherReturns = returns > (line.endsInCrLf ? 1u : 0u);
+    // At the end of the file, a line of nothing but carriage returns is no line.
+    return ended || returns < line.size;
+}
+
+void copyLineText(const TextReader& reader, const LineSpan& line, std::string& text) {
+    text.assign(blockBytes(reader, line.start, line.size));
+    if (text.find('\r') != std::string::npos) std::erase(text, '\r');
 }
 
 void skipLine(TextReader& reader) {
-    while (fill(reader)) {
+    for (;;) {
         const char* from = reader.buffer.get() + reader.at;
-        std::size_t size = reader.end - reader.at;
-        if (const void* found = std::memchr(from, '\n', size)) {
+        if (const void* found = std::memchr(from, '\n', reader.end - reader.at)) {
             reader.at += static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
             return;
         }
-        reader.at = reader.end;
+        reader.at = reader.keep = reader.end;
+        if (!readMore(reader)) return;
     }
 }
 
@@ -165,20 +221,35 @@ bool createForWriting(TextWriter& writer, std::string_view name, std::string_vie
 
 bool isOpen(const TextWriter& writer) { return writer.fd >= 0; }
 
-void writeBytes(TextWriter& writer, std::string_view bytes) { writer.pending.append(bytes); }
+void writeBytes(TextWriter& writer, std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (!writer.borrowed.empty()) flushBorrowed(writer);
+    writer.pending.append(bytes);
+}
 
-void writeLineEnd(TextWriter& writer) { writer.pending.append("\r\n"); }
+void writeLineEnd(TextWriter& writer) { writeBytes(writer, "\r\n"); }
+
+void writeReaderBytes(TextWriter& writer, TextReader& reader, std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (!writer.pending.empty()) flushPending(writer);
+    if (reader.borrower != nullptr && reader.borrower != &writer) flushBorrowed(*reader.borrower);
+    bool follows = writer.lender == &reader && writer.borrowed.data() + writer.borrowed.size() == bytes.data();
+    if (!writer.borrowed.empty() && !follows) flushBorrowed(writer);
+    writer.borrowed = writer.borrowed.empty() ? bytes
+                                              : std::string_view(writer.borrowed.data(), writer.borrowed.size() + bytes.size());
+    writer.lender = &reader;
+    reader.borrower = &writer;
+}
 
 bool flushWriter(TextWriter& writer) {
-    if (writer.fd < 0 || writer.failed) return !writer.failed;
-    if (!writer.pending.empty() && !writeAll(writer.fd, writer.pending.data(), writer.pending.size()))
-        writer.failed = true;
-    writer.pending.clear();
-    if (writer.pending.capacity() > keptPendingCapacity) std::string().swap(writer.pending);
+    if (writer.fd < 0) return !writer.failed;
+    flushBorrowed(writer);
+    flushPending(writer);
     return !writer.failed;
 }
 
 bool flushIfFull(TextWriter& writer) {
+    // Borrowed bytes wait for the reader to need its room: fewer and larger writes.
     if (writer.pending.size() < writeChunk) return !writer.failed;
     return flushWriter(writer);
 }

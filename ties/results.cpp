@@ -1,5 +1,7 @@
 #include "ties/results.h"
 
+#include <algorithm>
+
 #include "ties/format.h"
 #include "ties/rules.h"
 
@@ -24,34 +26,10 @@ std::span<Entry> entriesOf(EntryTable& table) { return {table.slots.data(), tabl
 
 std::span<const Entry> entriesOf(const EntryTable& table) { return {table.slots.data(), table.count}; }
 
-bool readBlock(TextReader& resultFile, EntryTable& table) {
-    for (Entry& entry : entriesOf(table))
-        if (entry.lineText.capacity() > keptLineCapacity) std::string().swap(entry.lineText);
-    table.count = 0;
-    for (;;) {
-        Entry& entry = nextSlot(table);
-        if (!readLine(resultFile, entry.lineText)) return true;
-        entry.rank = static_cast<std::int16_t>(readRankField(entry.lineText));
-        entry.decidedBy = 0;
-        entry.score = 0;
-        entry.enteredScore = 0;
-        ++table.count;
-        if (entry.rank <= 0) return false;
-    }
-}
+namespace {
 
-void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
-    for (const Entry& entry : entriesOf(table)) {
-        writeBytes(finishedFile, entry.lineText);
-        if (entry.decidedBy != 0) {
-            writeBytes(finishedFile, " ");
-            writeBytes(finishedFile, annotation(criteria[entry.decidedBy].text, entry.score));
-        }
-        writeLineEnd(finishedFile);
-    }
-}
-
-int readRankField(std::string_view line) {
+// The rank field of a line without carriage returns, the usual case.
+inline int plainRankField(std::string_view line) {
     if (line.size() < rankFieldWidth) return 0;
     std::size_t at = 0;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
@@ -66,6 +44,102 @@ int readRankField(std::string_view line) {
     for (; at < fieldEnd && line[at] >= '0' && line[at] <= '9'; ++at) {
         value = value * 10 + (line[at] - '0');
         anyDigit = true;
+    }
+    if (!anyDigit) return 0;
+    return negative ? -value : value;
+}
+
+// The entries of a block that has to be worked on, from its bytes still in the reader's buffer.
+void fillEntries(const TextReader& resultFile, std::size_t blockSize, EntryTable& table) {
+    std::string_view bytes = blockBytes(resultFile, 0, blockSize);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t feed = bytes.find('\n', start);
+        std::size_t size = (feed == std::string_view::npos ? bytes.size() : feed) - start;
+        Entry& entry = nextSlot(table);
+        copyLineText(resultFile, LineSpan{start, size, false}, entry.lineText);
+        entry.rank = static_cast<std::int16_t>(readRankField(entry.lineText));
+        entry.decidedBy = 0;
+        entry.score = 0;
+        entry.enteredScore = 0;
+        ++table.count;
+        start += size + 1;
+    }
+}
+
+} // namespace
+
+bool readBlock(TextReader& resultFile, EntryTable& table) {
+    for (Entry& entry : entriesOf(table))
+        if (entry.lineText.capacity() > keptLineCapacity) std::string().swap(entry.lineText);
+    table.count = 0;
+    table.passThrough = {};
+    startBlock(resultFile);
+    // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at.
+    std::size_t lines = 0;
+    bool allEndInCrLf = true; // and hold no other carriage return
+    bool anyTie = false;
+    int previousRank = 0;
+    // Inlined, so that what it keeps stays in registers from one line to the next.
+    bool fileEnded = !forEachLine(resultFile, [&](const LineSpan& line, std::string_view bytes) __attribute__((always_inline)) {
+        int rank = line.otherReturns ? readRankField(bytes)
+                                     : plainRankField(bytes.substr(0, bytes.size() - (line.endsInCrLf ? 1 : 0)));
+        allEndInCrLf = allEndInCrLf && line.endsInCrLf && !line.otherReturns;
+        anyTie = anyTie || (lines > 0 && rank == previousRank);
+        previousRank = rank;
+        ++lines;
+        return rank > 0;
+    });
+    if (lines == 0) return fileEnded;
+    std::size_t blockSize = resultFile.at - resultFile.keep;
+    // Lines whose only carriage return is the one of their line end read back as they were written.
+    if (allEndInCrLf && !(anyTie && criterionCount > 0)) {
+        table.passThrough = {&resultFile, blockBytes(resultFile, 0, blockSize)};
+        return fileEnded;
+    }
+    fillEntries(resultFile, blockSize, table);
+    return fileEnded;
+}
+
+void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
+    if (table.passThrough.reader != nullptr)
+        writeReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.bytes);
+    for (const Entry& entry : entriesOf(table)) {
+        writeBytes(finishedFile, entry.lineText);
+        if (entry.decidedBy != 0) {
+            writeBytes(finishedFile, " ");
+            writeBytes(finishedFile, annotation(criteria[entry.decidedBy].text, entry.score));
+        }
+        writeLineEnd(finishedFile);
+    }
+}
+
+int readRankField(std::string_view line) {
+    // Carriage returns are passed over as if they were not there, which they are not once a line
+    // has been read: so the rank can be taken from a line still as it stands in the file.
+    const char* text = line.data();
+    std::size_t size = line.size();
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < size && characters < rankFieldWidth; ++at) characters += text[at] != '\r';
+    if (characters < rankFieldWidth) return 0;
+    std::size_t at = 0;
+    while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+    std::size_t taken = 0;
+    bool negative = false;
+    if (at < size && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+        ++taken;
+    }
+    int value = 0;
+    bool anyDigit = false;
+    for (; at < size && taken < rankFieldWidth; ++at) {
+        char character = text[at];
+        if (character == '\r') continue;
+        if (character < '0' || character > '9') break;
+        value = value * 10 + (character - '0');
+        anyDigit = true;
+        ++taken;
     }
     if (!anyDigit) return 0;
     return negative ? -value : value;

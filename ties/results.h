@@ -20,11 +20,20 @@ struct Entry {
     std::int16_t enteredScore = 0; // the score typed in the dialog now shown
 };
 
+// A block written back as the bytes it was read as: they stay in the reader's buffer until written.
+struct PassThrough {
+    TextReader* reader = nullptr;
+    std::string_view bytes;
+};
+
 // Slots stay allocated from block to block so that their texts keep their room; only the
-// first `count` are the current block.
+// first `count` are the current block. A block with no tie whose lines all end in CR LF needs no
+// entries at all: it is written back as the bytes it was read as (`passThrough`), which keeps long
+// lists as cheap as a copy.
 struct EntryTable {
     std::vector<Entry> slots;
     std::size_t count = 0;
+    PassThrough passThrough;
 };
 
 std::span<Entry> entriesOf(EntryTable& table);

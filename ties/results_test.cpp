@@ -41,6 +41,12 @@ const RankCase rankCases[] = {
     {"7x9", 7},
     {"  0 zero", 0},
     {"007", 7},
+    // Carriage returns count for nothing: reading drops them.
+    {"12\r", 0},
+    {" \r 5 x", 5},
+    {"\r\r\r", 0},
+    {"1\r2\r3", 123},
+    {"\r-\r4x", -4},
 };
 
 TEST(RankField, ReadsTheNumberAtTheStartOfTheLine) {
@@ -125,6 +131,10 @@ protected:
         while (!ended) {
             ended = readBlock(reader, table);
             std::vector<std::string> lines;
+            // A block passed through unchanged holds lines that all end in CR LF.
+            std::string_view passed = table.passThrough.bytes;
+            for (std::size_t feed; (feed = passed.find("\r\n")) != std::string_view::npos; passed.remove_prefix(feed + 2))
+                lines.emplace_back(passed.substr(0, feed));
             for (const Entry& entry : entriesOf(table)) lines.push_back(entry.lineText);
             blocks.push_back(lines);
         }
@@ -147,6 +157,41 @@ TEST_F(BlockFiles, AClosingLastLineLeavesAnEmptyLastBlock) {
     auto blocks = blocksOf("  1 a\nend\n", ended);
     std::vector<std::vector<std::string>> expected = {{"  1 a", "end"}, {}};
     EXPECT_EQ(blocks, expected);
+}
+
+struct PassCase {
+    const char* name;
+    std::string bytes;
+    int criteria;
+    bool passedThrough;
+};
+
+TEST_F(BlockFiles, BlocksWithoutTiesWhoseLinesEndInCrLfPassThroughAsRead) {
+    const PassCase cases[] = {
+        {"no tie", "  1 a\r\n  2 b\r\nend\r\n", 1, true},
+        {"a tie", "  1 a\r\n  1 b\r\nend\r\n", 1, false},
+        {"a tie but no criteria", "  1 a\r\n  1 b\r\nend\r\n", 0, true},
+        {"a line feed alone", "  1 a\n  2 b\r\nend\r\n", 1, false},
+        {"a carriage return inside", "  1 a\r\n  2\r b\r\nend\r\n", 1, false},
+        {"no line end at the end", "  1 a\r\n  2 b", 1, false},
+        {"a blank line", "\r\n", 1, true},
+    };
+    for (const PassCase& example : cases) {
+        folder.write("RESULT.TXT", example.bytes);
+        criterionCount = example.criteria;
+        TextReader reader;
+        ASSERT_TRUE(openForReading(reader, resultFileName));
+        EntryTable table;
+        readBlock(reader, table);
+        EXPECT_EQ(!table.passThrough.bytes.empty(), example.passedThrough) << example.name;
+        EXPECT_EQ(table.count == 0, example.passedThrough) << example.name;
+        if (example.passedThrough) {
+            EXPECT_EQ(table.passThrough.bytes, example.bytes) << example.name;
+        }
+        for (const Entry& entry : entriesOf(table))
+            EXPECT_EQ(entry.lineText.find('\r'), std::string::npos) << example.name;
+        closeReader(reader);
+    }
 }
 
 TEST_F(BlockFiles, LongLinesAreKeptWhole) {
