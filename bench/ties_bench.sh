@@ -1,7 +1,7 @@
 #!/bin/sh
 # The tie tool on a long result list without ties: wall time against cp of the same file, side by
 # side, and the tool's peak resident memory. Usage: bench/ties_bench.sh [lines] [runs]
-# (default 1000000 lines, best of 9 runs). Needs build/ties, bash, bc, script(1) and GNU time.
+# (default 1000000 lines, 9 runs each). Needs build/ties, bash, bc, script(1) and GNU time.
 set -eu
 lines=${1:-1000000}
 runs=${2:-9}
@@ -30,10 +30,13 @@ best() { sort -n | head -1; }
 : >cp.times
 : >ties.times
 i=0
+# Each starts after sync, so that neither pays for writing back what an earlier run left dirty.
 while [ "$i" -lt "$runs" ]; do
     rm -f copy.txt
+    sync
     bash -c 'TIMEFORMAT=%R; time cp RESULT.TXT copy.txt' 2>>cp.times
     rm -f RESULT.FIN
+    sync
     script -qec "bash -c 'TIMEFORMAT=%R; { time $tool >/dev/null; } 2>>ties.times'" /dev/null >/dev/null
     cmp -s RESULT.TXT RESULT.FIN || { echo "RESULT.FIN differs from RESULT.TXT" >&2; exit 1; }
     i=$((i + 1))
@@ -42,11 +45,13 @@ done
 rm -f RESULT.FIN
 script -qec "/usr/bin/time -f %M -o rss.txt $tool >/dev/null" /dev/null >/dev/null
 
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cpBest=$(best <cp.times)
 tiesBest=$(best <ties.times)
 ratio=$(echo "scale=2; $tiesBest / $cpBest" | bc)
+medianRatio=$(echo "scale=2; $(median <ties.times) / $(median <cp.times)" | bc)
 echo "lines: $lines ($size bytes), best of $runs"
 echo "cp:    ${cpBest} s (all: $(sort -n cp.times | paste -sd' '))"
 echo "ties:  ${tiesBest} s (all: $(sort -n ties.times | paste -sd' '))"
-echo "ratio of the best times: ${ratio} (budget 2.00)"
+echo "ratio of the best times: ${ratio}, of the medians: ${medianRatio} (budget 2.00)"
 echo "peak RSS of ties: $(cat rss.txt) KB (budget 8192 KB)"

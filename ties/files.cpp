@@ -17,7 +17,7 @@ namespace {
 // Reads and writes of this size keep what they copy in the processor's caches. The read buffer
 // holds several reads, so that the bytes kept for the current block are moved to its front, and
 // the bytes passed through before them written, only once in a while.
-constexpr std::size_t readChunk = 64 * 1024;
+constexpr std::size_t readChunk = 128 * 1024;
 constexpr std::size_t readBufferSize = 4 * readChunk;
 constexpr std::size_t writeChunk = 64 * 1024;
 
