@@ -9,6 +9,10 @@
 #include "fuzz/checks.h"
 #include "platform/keydecoder.h"
 
+namespace fuzz {
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+} // namespace fuzz
+
 namespace {
 
 namespace fs = std::filesystem;
