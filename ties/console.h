@@ -1,5 +1,7 @@
-// The tool's console: text and glyphs on the cell screen, one-key and line input, cursor placement
-// and the break key at every prompt outside the tie dialog. Rows and columns count from 0.
+// The tool's console: text on the cell screen, key and line input, the cursor, and the break key at prompts.
+//
+// Rows and columns count from 0; the whole screen scrolls. Ctrl-C ends the tool at once at every prompt
+// but the tie dialog, which reads it as a key.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/console.h"
+#include "ties/format.h"
+#include "ties/results.h"
 #include "ties/testfolder.h"
 
 using namespace ties;
@@ -429,6 +433,99 @@ TEST(ResultList, WithoutTiesTheFinishedListIsTheListWithCrLf) {
     EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"Results", "", "", "  1 a", "  2 b", "  3 c", " -1 d", "  5 e"}));
 }
 
+TEST(ResultList, LongListsKeepTheirOrderAcrossPassedAndResolvedBlocks) {
+    // More than the reader holds at once, with ties here and there among blocks that pass through
+    // unchanged, and one block whose line ends are line feeds only.
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::string list;
+    std::string finished;
+    int dialogs = 0;
+    for (int block = 0; block < 1000; ++block) {
+        bool tie = block % 197 == 5;
+        std::string end = block == 500 ? "\n" : "\r\n";
+        for (int member = 0; member < 50; ++member) {
+            int rank = tie && member == 1 ? 1 : member + 1;
+            std::string line = rightAligned(rank, 3) + " block " + std::to_string(block) + " member " + std::to_string(member);
+            list += line + end;
+            finished += line + (tie && member < 2 ? " A   0" : "") + "\r\n";
+        }
+        list += "Heading " + std::to_string(block) + end;
+        finished += "Heading " + std::to_string(block) + "\r\n";
+        dialogs += tie;
+    }
+    folder.write("RESULT.TXT", list);
+    script::Transcript run = runTool(folder, keysOf(std::string(static_cast<std::size_t>(dialogs), 't')));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(static_cast<int>(run.waits.size()), dialogs);
+    EXPECT_GT(list.size(), 1000000u);
+    EXPECT_TRUE(folder.read("RESULT.FIN") == finished);
+    EXPECT_TRUE(folder.read("RESULT.TXT") == list);
+}
+
+// The text rules applied line by line, with no ties broken: what RESULT.FIN must hold.
+std::vector<std::string> linesByTheRules(const std::string& bytes) {
+    std::string text = bytes.substr(0, bytes.find('\x1a'));
+    std::erase(text, '\r');
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find('\n', start);
+        if (feed == std::string::npos) feed = text.size();
+        lines.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+    return lines;
+}
+
+// How many dialogs accepting every tie shows: each run of equal ranks in a block, twenty at a time.
+int dialogsWhenAccepting(const std::vector<std::string>& lines) {
+    int dialogs = 0;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        std::vector<int> ranks;
+        do ranks.push_back(readRankField(lines[at++]));
+        while (ranks.back() > 0 && at < lines.size());
+        for (std::size_t first = 0; first < ranks.size();) {
+            std::size_t end = first + 1;
+            while (end < ranks.size() && ranks[end] == ranks[first]) ++end;
+            std::size_t run = end - first;
+            dialogs += static_cast<int>(run / 20 + (run % 20 >= 2 ? 1 : 0));
+            first = end;
+        }
+    }
+    return dialogs;
+}
+
+TEST(ResultList, RandomListsComeBackLineByLineAndShowEveryTie) {
+    const char* pieces[] = {"  1 ", "  1 ", "  2 ", " 12 ", "123 ", "1234", " -3 ", "+5 ", "- 4", "\t7 ", "    9 ",
+                            "\r", "\r\r", "x", "Name ", " ", "\t", "\r 1", "1\r2", "\0", "\xff", "abc"};
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 40; ++round) {
+        std::string list;
+        std::size_t lines = 500 + random() % 3000;
+        for (std::size_t line = 0; line < lines; ++line) {
+            for (std::size_t piece = random() % 4; piece > 0; --piece) list += pieces[random() % std::size(pieces)];
+            if (random() % 50 == 0) list += std::string(random() % 400, 'L');
+            list += random() % 3 == 0 ? "\n" : "\r\n";
+        }
+        if (round % 5 == 1) list += "  1 last line without its end";
+        if (round % 3 == 0) list += "\r";
+        if (round % 7 == 2) list.insert(random() % list.size(), "\x1a");
+        TempFolder folder;
+        folder.write("RULES.TIE", rulesAB);
+        folder.write("RESULT.TXT", list);
+        std::vector<std::string> expected = linesByTheRules(list);
+        int dialogs = dialogsWhenAccepting(expected);
+        script::Transcript run = runTool(folder, keysOf(std::string(static_cast<std::size_t>(dialogs), 'a')));
+        EXPECT_EQ(run.status, 0) << "round " << round;
+        EXPECT_FALSE(run.ranOutOfKeys) << "round " << round;
+        EXPECT_EQ(static_cast<int>(run.waits.size()), dialogs) << "round " << round;
+        EXPECT_TRUE(folder.read("RESULT.FIN") == crlfLines(expected)) << "round " << round;
+        EXPECT_TRUE(folder.read("RESULT.TXT") == list) << "round " << round;
+    }
+}
+
 // ---- bad input ----
 
 struct BadListCase {
@@ -454,6 +551,8 @@ TEST(BadInput, ListsWithoutTiesAreCopiedWhateverTheirBytes) {
         {"NUL bytes", std::string("  1 a\0b\n\0\0\0\n", 12), std::string("  1 a\0b\r\n\0\0\0\r\n", 14)},
         {"a 100,000-character line", std::string(100000, 'x') + "\n  1 y", std::string(100000, 'x') + "\r\n  1 y\r\n"},
         {"character 26 ends it", "a\n\x1a" "b\n", "a\r\n"},
+        {"carriage returns after the last line end", "  1 a\r\n  2 b\r\n\r\r", "  1 a\r\n  2 b\r\n"},
+        {"carriage returns after a last line without its end", "  1 a\r\n  2 b\r", "  1 a\r\n  2 b\r\n"},
         {"a terminal's escape codes", "\x1b[2J\x1b[H\x07\x08\x0c\n", "\x1b[2J\x1b[H\x07\x08\x0c\r\n"},
     };
     for (const BadListCase& example : cases) {
@@ -467,6 +566,15 @@ TEST(BadInput, ListsWithoutTiesAreCopiedWhateverTheirBytes) {
         EXPECT_EQ(folder.read("RESULT.FIN"), example.finished) << example.name;
         EXPECT_EQ(folder.read("RESULT.TXT"), example.list) << example.name;
     }
+}
+
+TEST(BadInput, CarriageReturnsAtTheEndOfATiedBlockAreNoLine) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", "  1 a\r\n  1 b\r\n\r");
+    script::Transcript run = runTool(folder, keysOf("t"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"  1 a A   0", "  1 b A   0"}));
 }
 
 TEST(BadInput, ControlCodesInATieAreGlyphsOnly) {

@@ -1,5 +1,4 @@
-// Tie groups in a block: finding them, the dialog that collects a score per entry under a criterion,
-// and re-ranking and reordering a group by those scores.
+// Tie groups of a block: finding them, the scoring dialog, and re-ranking a group by its scores.
 #pragma once
 #include <cstddef>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ties/format.h"
+#include "ties/linescan.h"
 #include "ties/rules.h"
 
 namespace ties {
@@ -77,7 +78,8 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     startBlock(resultFile);
     // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at.
     std::size_t lines = 0;
-    bool allEndInCrLf = true; // and hold no other carriage return
+    std::size_t blockSize = 0; // up to the end of the last line, its line end included
+    bool allEndInCrLf = true;  // and hold no other carriage return
     bool anyTie = false;
     int previousRank = 0;
     // Inlined, so that what it keeps stays in registers from one line to the next.
@@ -88,10 +90,12 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
         anyTie = anyTie || (lines > 0 && rank == previousRank);
         previousRank = rank;
         ++lines;
+        blockSize = line.start + line.size + 1;
         return rank > 0;
     });
     if (lines == 0) return fileEnded;
-    std::size_t blockSize = resultFile.at - resultFile.keep;
+    // A last line without a line end; the carriage returns that end a file are no line of the block.
+    blockSize = std::min(blockSize, resultFile.at - resultFile.keep);
     // Lines whose only carriage return is the one of their line end read back as they were written.
     if (allEndInCrLf && !(anyTie && criterionCount > 0)) {
         table.passThrough = {&resultFile, blockBytes(resultFile, 0, blockSize)};

@@ -1,5 +1,4 @@
-// The entry table of one block of the result list: reading blocks from RESULT.TXT, writing them to
-// RESULT.FIN with their annotations, and the rank field at the start of each line.
+// The entry table of one block of the result list: reading it, writing it with annotations, rank fields.
 #pragma once
 #include <cstddef>
 #include <cstdint>

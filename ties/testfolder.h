@@ -1,5 +1,4 @@
-// Test support: a fresh temporary folder for one run of the tool, its files written and read back
-// byte for byte, and the screen as text.
+// Test support: a temporary folder for one run of the tool, its files byte for byte, and screens as text.
 #pragma once
 #include <stdlib.h>
 #include <unistd.h>

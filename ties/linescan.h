@@ -1,0 +1,153 @@
+// Finding the lines of a block in the reader's buffer, fast enough that a long list costs no more than a copy.
+//
+// Lines of a result list are short. The search compares sixteen bytes at a time in place, or 64 at a
+// time with the marks kept from one line to the next, rather than calling the library for each line;
+// where the processor has no such comparisons, a plain loop does the same.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "ties/files.h"
+
+namespace ties {
+
+// Up to two of the marked bytes: enough to tell none, one and more apart.
+inline std::size_t noneOneOrTwo(std::uint64_t marks) { return (marks != 0) + ((marks & (marks - 1)) != 0); }
+
+#if defined(__SSE2__)
+// For 64 bytes, one bit for each line feed and one for each carriage return.
+struct WindowMarks {
+    std::uint64_t feeds = 0;
+    std::uint64_t returns = 0;
+};
+
+inline std::uint64_t marksIn(__m128i bytes, __m128i character) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, character))));
+}
+
+inline WindowMarks marksOf(const char* from) {
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i* at = reinterpret_cast<const __m128i*>(from);
+    __m128i first = _mm_loadu_si128(at);
+    __m128i second = _mm_loadu_si128(at + 1);
+    __m128i third = _mm_loadu_si128(at + 2);
+    __m128i fourth = _mm_loadu_si128(at + 3);
+    return {marksIn(first, feed) | marksIn(second, feed) << 16 | marksIn(third, feed) << 32 | marksIn(fourth, feed) << 48,
+            marksIn(first, carriageReturn) | marksIn(second, carriageReturn) << 16 |
+                marksIn(third, carriageReturn) << 32 | marksIn(fourth, carriageReturn) << 48};
+}
+#endif
+
+// The first line feed in [from, end), or nullptr. `returns` counts the carriage returns before it,
+// no more than two in each step of sixteen bytes: enough to tell none, one and more apart.
+inline const char* findLineFeed(const char* from, const char* end, std::size_t& returns) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; end - from >= 16; from += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturn)));
+        if (feeds != 0) {
+            unsigned at = static_cast<unsigned>(__builtin_ctz(feeds));
+            returns += noneOneOrTwo(crs & ((1u << at) - 1));
+            return from + at;
+        }
+        returns += noneOneOrTwo(crs);
+    }
+#endif
+    for (; from < end; ++from) {
+        if (*from == '\n') return from;
+        returns += *from == '\r';
+    }
+    return nullptr;
+}
+
+// The next line of the block. False when the file ends before any character of a line; a last line
+// without a line end is a line like any other.
+inline bool nextLine(TextReader& reader, LineSpan& line) {
+    const char* from = reader.buffer.get() + reader.at;
+    std::size_t returns = 0;
+    const char* feed = findLineFeed(from, reader.buffer.get() + reader.end, returns);
+    if (feed == nullptr) return nextLineAfterRefill(reader, line);
+    line.start = reader.at - reader.keep;
+    line.size = static_cast<std::size_t>(feed - from);
+    line.endsInCrLf = line.size > 0 && feed[-1] == '\r';
+    line.otherReturns = returns > (line.endsInCrLf ? 1u : 0u);
+    reader.at += line.size + 1;
+    return true;
+}
+
+// Calls onLine(line, bytes) for each next line of the block, bytes being the line as it stands in the
+// buffer, until onLine returns false (true then) or the file ends (false). The places are kept in
+// locals while the buffer holds whole lines: this is the loop that runs once for every line of a list.
+template <typename OnLine>
+inline bool forEachLine(TextReader& reader, OnLine&& onLine) {
+    for (;;) {
+        const char* base = reader.buffer.get();
+        const std::size_t keep = reader.keep;
+        const char* end = base + reader.end;
+        const char* from = base + reader.at; // the start of the next line
+        std::size_t returns = 0;              // of that line, in bytes already looked at
+        auto lineAt = [&](const char* feed) {
+            std::size_t size = static_cast<std::size_t>(feed - from);
+            bool endsInCrLf = size > 0 && feed[-1] == '\r';
+            return LineSpan{static_cast<std::size_t>(from - base) - keep, size, endsInCrLf,
+                            returns > (endsInCrLf ? 1u : 0u)};
+        };
+        const char* window = from;
+#if defined(__SSE2__)
+        // 64 bytes at a time, marks kept from one line to the next: each byte is looked at once.
+        for (; end - window >= 64; window += 64) {
+            WindowMarks marks = marksOf(window);
+            std::uint64_t feeds = marks.feeds;
+            std::uint64_t crs = marks.returns;
+            // Marks before the line's start belong to lines already done.
+            std::uint64_t fromLine = from > window ? ~std::uint64_t{0} << (from - window) : ~std::uint64_t{0};
+            feeds &= fromLine;
+            crs &= fromLine;
+            while (feeds != 0) {
+                unsigned at = static_cast<unsigned>(__builtin_ctzll(feeds));
+                std::uint64_t before = (std::uint64_t{1} << at) - 1;
+                returns += noneOneOrTwo(crs & before);
+                const char* feed = window + at;
+                LineSpan line = lineAt(feed);
+                std::string_view bytes(from, line.size);
+                from = feed + 1;
+                returns = 0;
+                if (!onLine(line, bytes)) {
+                    reader.at = static_cast<std::size_t>(from - base);
+                    return true;
+                }
+                feeds &= feeds - 1;
+                crs &= ~before;
+            }
+            returns += noneOneOrTwo(crs);
+        }
+#endif
+        // The rest, fewer than 64 bytes: where the line started before them, its returns are counted.
+        if (from > window) window = from;
+        while (const char* feed = findLineFeed(window, end, returns)) {
+            LineSpan line = lineAt(feed);
+            std::string_view bytes(from, line.size);
+            from = window = feed + 1;
+            returns = 0;
+            if (!onLine(line, bytes)) {
+                reader.at = static_cast<std::size_t>(from - base);
+                return true;
+            }
+        }
+        reader.at = static_cast<std::size_t>(from - base);
+        LineSpan line;
+        if (!nextLineAfterRefill(reader, line)) return false;
+        if (!onLine(line, blockBytes(reader, line.start, line.size))) return true;
+    }
+}
+
+} // namespace ties
