@@ -2,6 +2,9 @@
 # The tie tool on a long result list without ties: wall time against cp of the same file, side by
 # side, and the tool's peak resident memory. Usage: bench/ties_bench.sh [lines] [runs]
 # (default 1000000 lines, 9 runs each). Needs build/ties, bash, bc, script(1) and GNU time.
+# Like for like: both programs write a file that does not exist yet (deleting a 50 MB file costs
+# about as much as copying it, for cp over an old copy as for the tool over an old RESULT.FIN),
+# and the time is that of the tool's own process, not of the terminal around it.
 set -eu
 lines=${1:-1000000}
 runs=${2:-9}
