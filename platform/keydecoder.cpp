@@ -119,7 +119,8 @@ Parameters parametersOf(std::span<const std::uint8_t> text) {
             ++p.count;
         } else if (byte >= '0' && byte <= '9') {
             int& value = p.values[p.count - 1];
-            value = (value < 0 ? 0 : value) * 10 + (byte - '0');
+            // Past 9999 the value no longer grows, so a long run of digits cannot overflow it.
+            if (value <= 9999) value = (value < 0 ? 0 : value) * 10 + (byte - '0');
             if (value > 9999) p.valid = false;
         } else {
             p.valid = false; // '?', '<', '=', '>' and ':' belong to replies and mouse reports, not keys

@@ -158,6 +158,7 @@ TEST(KeyDecoder, unknownSequencesAreDroppedWholeNeverTyped) {
         "\x1b\xc3\xa9",   // Alt+é
         "\x1b[1 q",       // an intermediate byte
         "\x1b[I",         // focus in
+        "\x1b[9000000000000;5A", // a parameter far too large for any key
     };
     for (auto seq : unknown) {
         std::string bytes = "a" + std::string(seq) + "b";
