@@ -150,7 +150,7 @@ void measureCalculatorMemory() {
     ScratchFolder folder;
     const std::string report = (folder.path / "peak.txt").string();
     e2e::PtySession term;
-    if (!term.start(driverPath(), peakMemoryArguments(report, vorlanx)) || !reachCoefficientPrompt(term)) {
+    if (!term.start(driverPath(), wrapperArguments(report, vorlanx)) || !reachCoefficientPrompt(term)) {
         addFailure(figure, "no coefficient prompt");
         return;
     }
@@ -169,12 +169,12 @@ void measureCalculatorMemory() {
         addFailure(figure, "did not end normally");
         return;
     }
-    const long kb = readPeakMemoryKb(report);
-    if (kb < 0) {
+    const WrapperReport measured = readWrapperReport(report);
+    if (measured.peakKb < 0) {
         addFailure(figure, "no report");
         return;
     }
-    addFigure(figure, static_cast<double>(kb) / 1024, "MB", 4);
+    addFigure(figure, static_cast<double>(measured.peakKb) / 1024, "MB", 4);
 }
 
 } // namespace bench

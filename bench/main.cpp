@@ -4,7 +4,7 @@
 #include "bench/table.h"
 
 int main(int argc, char** argv) {
-    if (bench::isPeakMemoryWrapper(argc, argv)) return bench::runPeakMemoryWrapper(argc, argv);
+    if (bench::isWrapper(argc, argv)) return bench::runWrapper(argc, argv);
     bench::measureStartUp();
     bench::measureEchoBytes();
     bench::measureChartFrame();

@@ -18,7 +18,7 @@ namespace bench {
 
 namespace {
 
-constexpr const char* wrapperFlag = "--peak-memory";
+constexpr const char* wrapperFlag = "--measure";
 
 std::vector<char*> argvOf(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -55,13 +55,14 @@ std::string driverPath() {
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
-std::vector<std::string> peakMemoryArguments(const std::string& reportPath, const std::string& program) {
+std::vector<std::string> wrapperArguments(const std::string& reportPath, const std::string& program) {
     return {wrapperFlag, reportPath, program};
 }
 
-bool isPeakMemoryWrapper(int argc, char** argv) { return argc == 4 && std::strcmp(argv[1], wrapperFlag) == 0; }
+bool isWrapper(int argc, char** argv) { return argc == 4 && std::strcmp(argv[1], wrapperFlag) == 0; }
 
-int runPeakMemoryWrapper(int, char** argv) {
+int runWrapper(int, char** argv) {
+    const double start = now();
     pid_t child = ::fork();
     if (child < 0) return 127;
     if (child == 0) {
@@ -73,18 +74,19 @@ int runPeakMemoryWrapper(int, char** argv) {
     rusage usage{};
     while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    const double seconds = now() - start;
     if (FILE* report = std::fopen(argv[2], "w")) {
-        std::fprintf(report, "%ld\n", usage.ru_maxrss);
+        std::fprintf(report, "%ld %.9f\n", usage.ru_maxrss, seconds);
         std::fclose(report);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-long readPeakMemoryKb(const std::string& reportPath) {
-    std::ifstream report(reportPath);
-    long kb = -1;
-    report >> kb;
-    return kb;
+WrapperReport readWrapperReport(const std::string& reportPath) {
+    std::ifstream file(reportPath);
+    WrapperReport report;
+    if (!(file >> report.peakKb >> report.seconds)) report.peakKb = -1;
+    return report;
 }
 
 int runQuietly(const std::vector<std::string>& arguments) {

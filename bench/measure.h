@@ -23,16 +23,20 @@ struct ScratchFolder {
 // The driver itself, which a pty can start as the wrapper below.
 std::string driverPath();
 
-// The wrapper's arguments: run program as a child, then write its peak resident memory in KB to
-// reportPath. The wrapper is started in the program's place, so the program keeps its terminal.
-std::vector<std::string> peakMemoryArguments(const std::string& reportPath, const std::string& program);
+// The wrapper's arguments: run program as a child, then write its peak resident memory and its wall time
+// from fork to exit to reportPath. The wrapper is started in the program's place, so the program keeps
+// its terminal, and the times are the program's own, whenever the pty's reader notices the end.
+std::vector<std::string> wrapperArguments(const std::string& reportPath, const std::string& program);
 
 // True when argv asks for the wrapper; it then runs it and gives the program's exit status.
-bool isPeakMemoryWrapper(int argc, char** argv);
-int runPeakMemoryWrapper(int argc, char** argv);
+bool isWrapper(int argc, char** argv);
+int runWrapper(int argc, char** argv);
 
-// What the wrapper wrote, or -1.
-long readPeakMemoryKb(const std::string& reportPath);
+struct WrapperReport {
+    long peakKb = -1; // -1: no report
+    double seconds = 0;
+};
+WrapperReport readWrapperReport(const std::string& reportPath);
 
 // Runs a program to its end with no terminal; its exit status, or -1.
 int runQuietly(const std::vector<std::string>& argv);

@@ -49,15 +49,17 @@ bool sameFiles(const fs::path& a, const fs::path& b) {
                       std::istreambuf_iterator<char>(second));
 }
 
-// One whole run of the tool in a pty, to its "Finished"; its wall time, or -1.
-double runTies(const fs::path& folder, const std::vector<std::string>& wrapper = {}) {
+// One whole run of the tool in a pty, to its normal end, timed and measured by the wrapper.
+WrapperReport runTies(const fs::path& folder) {
     e2e::PtySession term;
     e2e::Options options;
     options.workDir = folder.string();
-    const double start = now();
-    const bool started = wrapper.empty() ? term.start(ties, {}, options) : term.start(driverPath(), wrapper, options);
-    if (!started || !term.waitExit(600000) || !term.exitedWith(0)) return -1;
-    return now() - start;
+    const std::string report = (folder / "measured.txt").string();
+    fs::remove(report);
+    if (!term.start(driverPath(), wrapperArguments(report, ties), options) || !term.waitExit(600000) ||
+        !term.exitedWith(0))
+        return {};
+    return readWrapperReport(report);
 }
 
 std::string copyProgram() {
@@ -66,19 +68,9 @@ std::string copyProgram() {
     return "cp";
 }
 
-void measurePeakMemory(const fs::path& folder, long lines) {
-    const std::string figure = "ties: peak resident memory, " + std::to_string(lines) + " lines";
-    const std::string report = (folder / "peak.txt").string();
-    if (runTies(folder, peakMemoryArguments(report, ties)) < 0) {
-        addFailure(figure, "no normal end");
-        return;
-    }
-    const long kb = readPeakMemoryKb(report);
-    if (kb < 0) {
-        addFailure(figure, "no report");
-        return;
-    }
-    addFigure(figure, static_cast<double>(kb) / 1024, "MB", 8);
+void addPeakMemory(long lines, const WrapperReport& measured) {
+    addFigure("ties: peak resident memory, " + std::to_string(lines) + " lines", static_cast<double>(measured.peakKb) / 1024,
+              "MB", 8);
 }
 
 } // namespace
@@ -96,21 +88,22 @@ void measureTieTool() {
     const std::string cp = copyProgram();
     std::vector<double> copyTimes;
     std::vector<double> tiesTimes;
+    WrapperReport last;
     // Side by side: the two take turns, each on the file the other just read.
     for (int round = 0; round < sideBySideRounds; ++round) {
         fs::remove(copy);
-        double start = now();
+        const double start = now();
         if (runQuietly({cp, list.string(), copy.string()}) != 0) {
             addFailure(figure, "cp failed");
             return;
         }
         copyTimes.push_back(now() - start);
-        const double tiesTime = runTies(folder.path);
-        if (tiesTime < 0) {
+        last = runTies(folder.path);
+        if (last.peakKb < 0) {
             addFailure(figure, "ties did not end normally");
             return;
         }
-        tiesTimes.push_back(tiesTime);
+        tiesTimes.push_back(last.seconds);
     }
     if (!sameFiles(list, folder.path / "RESULT.FIN")) {
         addFailure(figure, "RESULT.FIN differs from RESULT.TXT");
@@ -123,11 +116,16 @@ void measureTieTool() {
     std::snprintf(note, sizeof note, "ties against cp: %.1f ms against %.1f ms for %.1f MB (medians of %d turns each).",
                   tiesTime * 1000, copyTime * 1000, static_cast<double>(fs::file_size(list)) / 1e6, sideBySideRounds);
     addNote(note);
-    measurePeakMemory(folder.path, longList);
+    addPeakMemory(longList, last);
 
     ScratchFolder small;
     writeResultList(small.path, shortList);
-    measurePeakMemory(small.path, shortList);
+    const WrapperReport measured = runTies(small.path);
+    if (measured.peakKb < 0) {
+        addFailure("ties: peak resident memory, " + std::to_string(shortList) + " lines", "no normal end");
+        return;
+    }
+    addPeakMemory(shortList, measured);
 }
 
 } // namespace bench
