@@ -1,4 +1,6 @@
 // The tie tool on long result lists without ties: wall time against cp of the same file, and peak memory.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,15 +91,21 @@ void measureTieTool() {
     std::vector<double> copyTimes;
     std::vector<double> tiesTimes;
     WrapperReport last;
-    // Side by side: the two take turns, each on the file the other just read.
+    // Side by side: the two take turns, each on the file the other just read, and each after the
+    // other's written copy went to disk, so that neither pays for the other's write-back. Like for
+    // like, both write a file that does not exist yet: deleting an old 50 MB copy costs about as much
+    // as making it, for cp as for the tool over an old RESULT.FIN.
     for (int round = 0; round < sideBySideRounds; ++round) {
         fs::remove(copy);
+        ::sync();
         const double start = now();
         if (runQuietly({cp, list.string(), copy.string()}) != 0) {
             addFailure(figure, "cp failed");
             return;
         }
         copyTimes.push_back(now() - start);
+        fs::remove(folder.path / "RESULT.FIN");
+        ::sync();
         last = runTies(folder.path);
         if (last.peakKb < 0) {
             addFailure(figure, "ties did not end normally");
