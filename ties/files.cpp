@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +15,9 @@
 namespace ties {
 namespace {
 
-// Reads and writes of this size keep what they copy in the processor's caches. The read buffer
-// holds several reads, so that the bytes kept for the current block are moved to its front, and
-// the bytes passed through before them written, only once in a while.
-constexpr std::size_t readChunk = 128 * 1024;
-constexpr std::size_t readBufferSize = 4 * readChunk;
+// The window moves on by this much at a time: small enough to keep the memory a run needs low,
+// large enough that mapping costs little against the bytes it brings.
+constexpr std::size_t windowStep = 1024 * 1024;
 constexpr std::size_t writeChunk = 64 * 1024;
 
 // A buffer that once held a huge block is given back rather than kept for the rest of the run.
@@ -66,43 +65,47 @@ void flushBorrowed(TextWriter& writer) {
     writer.lender = nullptr;
 }
 
-// Reads more of the file after what the buffer holds, first dropping the bytes before `keep`.
+void unmapWindow(TextReader& reader) {
+    if (reader.buffer != nullptr) ::munmap(const_cast<char*>(reader.buffer), reader.windowSize);
+    reader.buffer = nullptr;
+    reader.windowSize = 0;
+}
+
+// Brings more of the file into the window after what it holds, keeping the bytes from `keep` on.
 // False when the file has nothing more.
 bool readMore(TextReader& reader) {
     if (reader.exhausted || reader.fd < 0) return false;
-    if (reader.capacity - reader.end < readChunk) {
-        // The bytes are about to move: whatever a writer still has to take from here goes first.
-        if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
-        if (reader.keep > 0) {
-            std::memmove(reader.buffer.get(), reader.buffer.get() + reader.keep, reader.end - reader.keep);
-            reader.at -= reader.keep;
-            reader.end -= reader.keep;
-            reader.keep = 0;
-        }
-        if (reader.capacity - reader.end < readChunk) {
-            std::size_t grown = reader.capacity * 2;
-            auto larger = std::make_unique_for_overwrite<char[]>(grown);
-            std::memcpy(larger.get(), reader.buffer.get(), reader.end);
-            reader.buffer = std::move(larger);
-            reader.capacity = grown;
-        }
-    }
-    char* into = reader.buffer.get() + reader.end;
-    ssize_t got;
-    do {
-        got = ::read(reader.fd, into, readChunk);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
+    std::size_t heldEnd = reader.windowStart + reader.end;
+    if (heldEnd >= reader.fileEnd) {
         reader.exhausted = true;
         return false;
     }
-    std::size_t size = static_cast<std::size_t>(got);
-    if (const void* mark = std::memchr(into, endOfFileMark, size)) {
-        size = static_cast<std::size_t>(static_cast<const char*>(mark) - into);
-        reader.exhausted = true;
+    // The bytes are about to move: whatever a writer still has to take from here goes first.
+    if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
+    static const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t start = (reader.windowStart + reader.keep) & ~(pageSize - 1);
+    std::size_t end = std::min(reader.fileEnd, heldEnd + windowStep);
+    unmapWindow(reader);
+    void* window = ::mmap(nullptr, end - start, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reader.fd,
+                          static_cast<off_t>(start));
+    if (window == MAP_FAILED) {
+        reader.exhausted = true; // a read error counts as the end
+        reader.keep = reader.at = reader.end = 0;
+        return false;
     }
-    reader.end += size;
-    return size > 0;
+    std::size_t moved = start - reader.windowStart;
+    reader.buffer = static_cast<const char*>(window);
+    reader.windowSize = end - start;
+    reader.windowStart = start;
+    reader.keep -= moved;
+    reader.at -= moved;
+    std::size_t oldEnd = reader.end - moved;
+    reader.end = reader.windowSize;
+    if (const void* mark = std::memchr(reader.buffer + oldEnd, endOfFileMark, reader.end - oldEnd)) {
+        reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer);
+        reader.fileEnd = reader.windowStart + reader.end;
+    }
+    return reader.end > oldEnd;
 }
 
 // The next byte with carriage returns passed over, left unread; -1 at the end.
@@ -134,8 +137,8 @@ bool openForReading(TextReader& reader, std::string_view name) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         reader.fd = fd;
-        reader.buffer = std::make_unique_for_overwrite<char[]>(readBufferSize);
-        reader.capacity = readBufferSize;
+        reader.windowStart = 0;
+        reader.fileEnd = static_cast<std::size_t>(status.st_size);
         reader.keep = reader.at = reader.end = 0;
         reader.exhausted = false;
         return true;
@@ -149,8 +152,8 @@ void closeReader(TextReader& reader) {
     if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = -1;
-    reader.buffer.reset();
-    reader.capacity = 0;
+    unmapWindow(reader);
+    reader.windowStart = reader.fileEnd = 0;
     reader.keep = reader.at = reader.end = 0;
     reader.exhausted = true;
 }
@@ -163,7 +166,7 @@ bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
     bool ended = false;
     std::size_t feed = 0;
     while (!ended && readMore(reader)) {
-        const char* base = reader.buffer.get() + reader.keep;
+        const char* base = reader.buffer + reader.keep;
         std::size_t held = reader.end - reader.keep;
         if (const void* found = std::memchr(base + searched, '\n', held - searched)) {
             feed = static_cast<std::size_t>(static_cast<const char*>(found) - base);
@@ -171,7 +174,7 @@ bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
         }
         searched = held;
     }
-    const char* text = reader.buffer.get() + reader.keep + line.start;
+    const char* text = reader.buffer + reader.keep + line.start;
     line.size = (ended ? feed : reader.end - reader.keep) - line.start;
     reader.at = reader.keep + line.start + line.size + (ended ? 1 : 0);
     line.endsInCrLf = ended && line.size > 0 && text[line.size - 1] == '\r';
@@ -188,8 +191,10 @@ void copyLineText(const TextReader& reader, const LineSpan& line, std::string& t
 
 void skipLine(TextReader& reader) {
     for (;;) {
-        const char* from = reader.buffer.get() + reader.at;
-        if (const void* found = std::memchr(from, '\n', reader.end - reader.at)) {
+        const char* from = reader.buffer + reader.at;
+        // Nothing is mapped before the first look at the file, so an empty window is not searched.
+        const void* found = reader.at < reader.end ? std::memchr(from, '\n', reader.end - reader.at) : nullptr;
+        if (found != nullptr) {
             reader.at += static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
             return;
         }

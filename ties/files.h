@@ -20,14 +20,17 @@ constexpr std::string_view newFinishedFileName = "RESULT.FIN";
 
 struct TextWriter;
 
-// A file open for reading. A read error, the end of the data or character 26 exhausts it. The
-// buffer keeps every byte from `keep` on, so a whole block of lines can be looked at in place;
-// it grows only when one block does not fit.
+// A file open for reading. A read error, the end of the data or character 26 exhausts it. The file
+// is seen through a window mapped into memory, which keeps every byte from `keep` on, so a whole
+// block of lines can be looked at in place; it grows only when one block does not fit. Mapping
+// instead of reading saves copying every byte into a buffer of our own before it is written again.
 struct TextReader {
     int fd = -1;
-    std::unique_ptr<char[]> buffer;
-    std::size_t capacity = 0;
-    TextWriter* borrower = nullptr; // holds bytes of this buffer still to be written
+    const char* buffer = nullptr;   // the window: the file's bytes from windowStart on
+    std::size_t windowSize = 0;     // bytes mapped
+    std::size_t windowStart = 0;    // file offset of buffer[0], a multiple of the page size
+    std::size_t fileEnd = 0;        // the data's end: the file's size, or where character 26 stands
+    TextWriter* borrower = nullptr; // holds bytes of this window still to be written
     std::size_t keep = 0;
     std::size_t at = 0;
     std::size_t end = 0;
@@ -56,7 +59,7 @@ bool nextLineAfterRefill(TextReader& reader, LineSpan& line);
 
 // Bytes of the current block as they were read; valid until the next startBlock.
 inline std::string_view blockBytes(const TextReader& reader, std::size_t start, std::size_t size) {
-    return {reader.buffer.get() + reader.keep + start, size};
+    return {reader.buffer + reader.keep + start, size};
 }
 
 // The line's text: its bytes without carriage returns.

@@ -67,9 +67,9 @@ TEST_F(FilesTest, LinesFollowTheTextFileConvention) {
     for (const LinesCase& example : cases) EXPECT_EQ(linesOf(example.bytes), example.lines) << example.name;
 }
 
-TEST_F(FilesTest, LinesAcrossReadChunks) {
-    std::string first(200000, 'x');
-    std::string second(300000, 'y');
+TEST_F(FilesTest, LinesAcrossWindows) {
+    std::string first(700000, 'x');
+    std::string second(900000, 'y');
     std::string bytes = first + "\r\n" + second + "\r\n" + std::string(10, 'z') + "\x1a" + "after";
     std::vector<std::string> expected = {first, second, std::string(10, 'z')};
     EXPECT_EQ(linesOf(bytes), expected);
@@ -78,7 +78,7 @@ TEST_F(FilesTest, LinesAcrossReadChunks) {
 TEST_F(FilesTest, ABlockStaysInTheBufferWhateverItsSize) {
     std::vector<std::string> lines;
     std::string bytes;
-    for (int at = 0; at < 20000; ++at) {
+    for (int at = 0; at < 50000; ++at) {
         lines.push_back("line " + std::to_string(at) + std::string(static_cast<std::size_t>(at % 97), '.'));
         bytes += lines.back() + (at % 3 == 0 ? "\n" : "\r\n");
     }

@@ -72,9 +72,9 @@ inline const char* findLineFeed(const char* from, const char* end, std::size_t& 
 // The next line of the block. False when the file ends before any character of a line; a last line
 // without a line end is a line like any other.
 inline bool nextLine(TextReader& reader, LineSpan& line) {
-    const char* from = reader.buffer.get() + reader.at;
+    const char* from = reader.buffer + reader.at;
     std::size_t returns = 0;
-    const char* feed = findLineFeed(from, reader.buffer.get() + reader.end, returns);
+    const char* feed = findLineFeed(from, reader.buffer + reader.end, returns);
     if (feed == nullptr) return nextLineAfterRefill(reader, line);
     line.start = reader.at - reader.keep;
     line.size = static_cast<std::size_t>(feed - from);
@@ -90,7 +90,7 @@ inline bool nextLine(TextReader& reader, LineSpan& line) {
 template <typename OnLine>
 inline bool forEachLine(TextReader& reader, OnLine&& onLine) {
     for (;;) {
-        const char* base = reader.buffer.get();
+        const char* base = reader.buffer;
         const std::size_t keep = reader.keep;
         const char* end = base + reader.end;
         const char* from = base + reader.at; // the start of the next line
