@@ -15,18 +15,8 @@ using namespace ties;
 
 namespace {
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public tiestest::InTempFolder {
 protected:
-    tiestest::TempFolder folder;
-    std::string previousFolder;
-
-    void SetUp() override {
-        char here[4096];
-        previousFolder = ::getcwd(here, sizeof here) ? here : "/";
-        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(::chdir(previousFolder.c_str()), 0); }
-
     std::vector<std::string> linesOf(const std::string& bytes) {
         folder.write("result.txt", bytes);
         TextReader reader;

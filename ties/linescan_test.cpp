@@ -13,18 +13,7 @@ using namespace ties;
 namespace {
 
 // The search on files of a temporary folder made the current one for the test.
-class LineScan : public ::testing::Test {
-protected:
-    tiestest::TempFolder folder;
-    std::string previousFolder;
-
-    void SetUp() override {
-        char here[4096];
-        previousFolder = ::getcwd(here, sizeof here) ? here : "/";
-        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(::chdir(previousFolder.c_str()), 0); }
-};
+class LineScan : public tiestest::InTempFolder {};
 
 TEST_F(LineScan, LinesEndingInCrLfAndOtherReturnsAreMarked) {
     folder.write("result.txt", "a\r\nb\n\r\n\rc\r\nd\r\r\ne\r");

@@ -108,18 +108,8 @@ TEST(SetRank, OverwritesTheFirstThreeCharacters) {
 }
 
 // readBlock and writeBlock on files of a temporary folder made the current one for the test.
-class BlockFiles : public ::testing::Test {
+class BlockFiles : public tiestest::InTempFolder {
 protected:
-    tiestest::TempFolder folder;
-    std::string previousFolder;
-
-    void SetUp() override {
-        char here[4096];
-        previousFolder = ::getcwd(here, sizeof here) ? here : "/";
-        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(::chdir(previousFolder.c_str()), 0); }
-
     // Every block of a file as its line texts.
     std::vector<std::vector<std::string>> blocksOf(const std::string& bytes, bool& endMetLast) {
         folder.write("RESULT.TXT", bytes);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/screen.h"
 #include "platform/script.h"
 
@@ -62,6 +64,20 @@ struct TempFolder {
         chosen.workDir = path;
         return chosen;
     }
+};
+
+// A test that runs in a temporary folder of its own, the current folder while the test lasts.
+class InTempFolder : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string previousFolder;
+
+    void SetUp() override {
+        char here[4096];
+        previousFolder = ::getcwd(here, sizeof here) ? here : "/";
+        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(previousFolder.c_str()), 0); }
 };
 
 // The rows of a screen without their trailing blanks, joined by "\n", empty rows at the end left off.
