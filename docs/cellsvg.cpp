@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "e2e/utf8.h"
+
 namespace cellsvg {
 
 namespace {
@@ -34,23 +36,7 @@ const BoxGlyph* boxGlyphOf(char32_t glyph) {
     return nullptr;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using e2e::appendUtf8;
 
 void appendEscaped(std::string& out, char32_t c) {
     switch (c) {

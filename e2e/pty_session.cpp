@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+#include "e2e/utf8.h"
+
 namespace e2e {
 
 namespace {
@@ -35,24 +37,6 @@ int pcColour(const VTermColor& colour, bool isForeground) {
     if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -2;
     int index = colour.indexed.idx;
     return index < 8 ? pcOfSgr[index] : 8 + pcOfSgr[index - 8];
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
