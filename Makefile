@@ -7,13 +7,21 @@ CMAKE_FLAGS ?=
 SAN_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1 \
           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure run test test-plain test-sanitize clean
+# What the suite needs beyond the build: the man page lint, the Debian package (dpkg-shlibdeps and
+# file) and its check.
+TEST_PACKAGES = mandoc dpkg-dev file lintian
+PACKAGE_PACKAGES = dpkg-dev file
+
+.PHONY: all deps test-deps configure run test test-plain test-sanitize clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
 	@sh scripts/deps.sh
+
+test-deps:
+	@sh scripts/deps.sh $(TEST_PACKAGES)
 
 configure: deps
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -24,10 +32,10 @@ run: all
 # The whole suite, once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-plain test-sanitize
 
-test-plain: all
+test-plain: test-deps all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
+test-sanitize: test-deps
 	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DSANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
@@ -50,6 +58,7 @@ uninstall:
 
 # The Debian package, under $(BUILD)/.
 package: all
+	@sh scripts/deps.sh $(PACKAGE_PACKAGES)
 	cd $(BUILD) && cpack -G DEB
 
 # The README's pictures, drawn from the programs' real screens.

@@ -1,6 +1,8 @@
-# Fails on any mandoc warning or error in the man pages.
+# Fails on any mandoc warning or error in the man pages. mandoc is looked up here, when the test
+# runs, since make test may have installed it after the build was configured.
+find_program(MANDOC mandoc)
 if(NOT MANDOC)
-  message(FATAL_ERROR "mandoc is not installed (make deps installs it)")
+  message(FATAL_ERROR "mandoc is not installed (make test installs it)")
 endif()
 execute_process(COMMAND ${MANDOC} -Tlint -Wwarning ${PAGES}
                 RESULT_VARIABLE lint_result OUTPUT_VARIABLE lint_output ERROR_VARIABLE lint_output)

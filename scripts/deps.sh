@@ -1,10 +1,9 @@
 #!/bin/sh
-# Installs what building and testing need. As root it runs apt-get for whatever is missing;
-# otherwise it names the packages to install and fails.
+# Installs what building needs, and the further packages named as arguments (what testing,
+# packaging or fuzzing needs). As root it runs apt-get for whatever is missing; otherwise it names
+# the packages to install and fails.
 set -eu
 need="cmake make g++ libgtest-dev libvterm-dev"
-# Man page lint, the Debian package (dpkg-shlibdeps, file) and its check.
-need="$need mandoc dpkg-dev file lintian"
 for extra in "$@"; do need="$need $extra"; done
 missing=""
 for pkg in $need; do
