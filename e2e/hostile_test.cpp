@@ -18,8 +18,13 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/scratch_folder.h"
 
 namespace {
+
+using e2e::readFile;
+using e2e::writeFile;
+using Folder = e2e::ScratchFolder;
 
 namespace fs = std::filesystem;
 
@@ -28,31 +33,6 @@ const std::string ties = E2E_BUILD_DIR "/ties";
 
 constexpr int rows = 25;
 constexpr int cols = 80;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-}
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        char pattern[] = "/tmp/hostile_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path = made != nullptr ? made : "";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-};
 
 // CPU time of every child this process has reaped so far.
 double reapedChildrenCpuSeconds() {

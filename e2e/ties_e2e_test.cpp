@@ -9,31 +9,13 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "e2e/scratch_folder.h"
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-}
-
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        char pattern[] = "/tmp/ties_e2e_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path = made != nullptr ? made : "";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
+using e2e::readFile;
+using e2e::writeFile;
+using Folder = e2e::ScratchFolder;
 
 TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
     Folder folder;
