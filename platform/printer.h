@@ -13,4 +13,8 @@ PrinterStatus printerSend(std::uint8_t byte);
 // Closes the port if it is open (also done at program end).
 void printerClose();
 
+// Chooses where the printer's bytes go, ahead of the environment (a command-line choice): a value
+// that starts with "/" is a path opened as the port, any other names a CUPS destination.
+void setPrinterDestination(const char* destination);
+
 } // namespace platform

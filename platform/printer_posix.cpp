@@ -121,6 +121,11 @@ void printerClose() {
     portIsDevice = false;
 }
 
+// Kept for the destination rules that read it; until then the port paths above apply.
+std::string chosenDestination;
+
+void setPrinterDestination(const char* destination) { chosenDestination = destination; }
+
 void setPrinterPathsForTest(std::vector<std::string> paths) {
     printerClose();
     testPaths = std::move(paths);

@@ -27,4 +27,9 @@ bool consoleIsTerminal();
 // Draws the screen a last time, restores the terminal and ends the program with this status.
 [[noreturn]] void endProgram(int status);
 
+// Registers the program's own clean-up (removing a half-made file, say). It runs once, on every way
+// out: endProgram, exit, a lost terminal and every signal that ends the program, before the terminal
+// is restored. It may run inside a signal handler, so it must be async-signal-safe.
+void setEndCleanup(void (*cleanup)());
+
 } // namespace platform

@@ -39,6 +39,8 @@ volatile sig_atomic_t rawModeOn = 0;
 int wakePipe[2] = {-1, -1}; // written by the resize and continue handlers, read by waitKey
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+void (*endCleanup)() = nullptr;
+volatile sig_atomic_t cleanupDone = 0;
 
 platform::Frame front;
 std::string output;              // the bytes of one drawing, sent in one write
@@ -50,6 +52,13 @@ bool tooSmall = false;
 bool noticeShown = false;
 int windowRows = platform::screenRows;
 int windowCols = platform::screenCols;
+
+// Async-signal-safe: the program's own clean-up, once, however often it is called.
+void runEndCleanup() {
+    if (cleanupDone || endCleanup == nullptr) return;
+    cleanupDone = 1;
+    endCleanup();
+}
 
 // Async-signal-safe: undoes raw mode once, however often it is called.
 void restoreTerminal() {
@@ -69,6 +78,7 @@ void restoreTerminal() {
 
 void onFatalSignal(int signalNumber) {
     int savedErrno = errno;
+    runEndCleanup();
     restoreTerminal();
     errno = savedErrno;
     // The handler was reset on entry (SA_RESETHAND); the signal is delivered again, to its default
@@ -136,6 +146,7 @@ void placePromptAfterScreen() {
 }
 
 [[noreturn]] void terminalGone() {
+    runEndCleanup();
     restoreTerminalNow();
     std::exit(hangupStatus);
 }
@@ -250,6 +261,9 @@ void installHandlers() {
         ::sigaction(signalNumber, nullptr, &current);
         if (current.sa_handler != SIG_IGN) ::sigaction(signalNumber, &fatal, nullptr);
     }
+    // Over a file-size limit a write fails (EFBIG) and is reported like a full disk, instead of the
+    // signal ending the program with a file cut short.
+    ::signal(SIGXFSZ, SIG_IGN);
     struct sigaction wake {};
     wake.sa_handler = onWakeSignal;
     sigfillset(&wake.sa_mask);
@@ -260,6 +274,7 @@ void installHandlers() {
 
 // The normal end of the program (main returning, exit): the last screen, then the terminal back.
 void atExit() {
+    runEndCleanup();
     if (!rawModeOn) return;
     if (!tooSmall) {
         output.clear();
@@ -363,8 +378,11 @@ void endProgram(int status) {
         draw();
         placePromptAfterScreen();
     }
+    runEndCleanup();
     restoreTerminalNow();
     std::exit(status);
 }
+
+void setEndCleanup(void (*cleanup)()) { endCleanup = cleanup; }
 
 } // namespace platform

@@ -31,7 +31,10 @@ void writeAll(int fd, const void* data, std::size_t size) {
     }
 }
 
+void (*endCleanup)() = nullptr;
+
 [[noreturn]] void report(int status, bool ranOut) {
+    if (endCleanup != nullptr) endCleanup();
     std::fflush(stdout);
     std::fflush(stderr);
     std::uint64_t count = waits.size();
@@ -88,6 +91,8 @@ bool consoleIsTerminal() { return options.consoleIsTerminal; }
 
 void endProgram(int status) { report(status, false); }
 
+void setEndCleanup(void (*cleanup)()) { endCleanup = cleanup; }
+
 PrinterStatus printerSend(std::uint8_t byte) {
     if (options.printerFailAt >= 0 && static_cast<long>(printed.size()) >= options.printerFailAt)
         return options.printerFailure;
@@ -96,6 +101,8 @@ PrinterStatus printerSend(std::uint8_t byte) {
 }
 
 void printerClose() {}
+
+void setPrinterDestination(const char*) {}
 
 } // namespace platform
 
