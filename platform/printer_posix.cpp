@@ -1,4 +1,5 @@
-// The real printer port: the first parallel printer, written one byte at a time.
+// The real printer port: the route to the printer chosen at first use, a device, FIFO or file written
+// one byte at a time, or a CUPS destination that takes each job whole.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -8,7 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "platform/cupsqueue.h"
 #include "platform/printer.h"
 #include "platform/printer_testing.h"
 
@@ -18,6 +23,23 @@ namespace {
 
 const char* const printerPaths[] = {"/dev/lp0", "/dev/usb/lp0"};
 std::vector<std::string> testPaths;
+std::string chosenDestination;
+
+// The environment, after the command line: the program's own setting, then lp's and lpr's.
+struct RouteSource {
+    const char* variable;
+    bool takesPaths;
+};
+constexpr RouteSource routeSources[] = {
+    {"VORLANX_PRINTER", true},
+    {"LPDEST", false},
+    {"PRINTER", false},
+};
+
+bool opened = false;
+bool toQueue = false;
+std::string destinationName;
+std::string jobBytes; // a CUPS job's bytes until it ends
 
 int port = -1;
 bool portIsDevice = false; // a character device answers status requests; a FIFO or a file does not
@@ -67,24 +89,56 @@ int openPath(const char* path) {
     return fd;
 }
 
-bool openPort() {
-    if (testPaths.empty()) {
-        for (const char* path : printerPaths)
-            if ((port = openPath(path)) >= 0) break;
-    } else {
-        for (const auto& path : testPaths)
-            if ((port = openPath(path.c_str())) >= 0) break;
+bool openPorts() {
+    std::vector<std::string> paths = testPaths;
+    if (paths.empty()) paths.assign(std::begin(printerPaths), std::end(printerPaths));
+    destinationName.clear();
+    for (const auto& path : paths) {
+        if ((port = openPath(path.c_str())) >= 0) {
+            destinationName = path;
+            return true;
+        }
+        destinationName += (destinationName.empty() ? "" : ", ") + path;
     }
-    if (port < 0) return false;
+    return false;
+}
+
+bool openRoute(const PrinterRoute& route) {
+    switch (route.kind) {
+    case RouteKind::path:
+        destinationName = route.name;
+        return (port = openPath(route.name.c_str())) >= 0;
+    case RouteKind::queue:
+        destinationName = route.name;
+        toQueue = true;
+        return true;
+    case RouteKind::cupsDefaultThenPorts:
+        destinationName = cupsDefaultDestination();
+        toQueue = !destinationName.empty();
+        return toQueue || openPorts();
+    }
+    return false;
+}
+
+bool openPrinter() {
+    const PrinterRoute route =
+        choosePrinterRoute(chosenDestination, [](const char* variable) -> const char* { return std::getenv(variable); });
+    if (!openRoute(route)) return false;
+    opened = true;
     // The kernel's drivers retry a failing printer for ever unless told to give up with an error.
     abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
-    // A FIFO whose reader went away must give an error, not end the program.
+    // A FIFO whose reader, or a scheduler that, went away must give an error, not end the program.
     struct sigaction onPipe {};
     ::sigaction(SIGPIPE, nullptr, &onPipe);
     if (onPipe.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
     if (!closeRegistered) std::atexit(printerClose);
     closeRegistered = true;
     return true;
+}
+
+PrinterRoute routeOf(std::string_view value, bool takesPaths) {
+    if (takesPaths && value.starts_with('/')) return {RouteKind::path, std::string(value)};
+    return {RouteKind::queue, std::string(value)};
 }
 
 } // namespace
@@ -98,8 +152,26 @@ PrinterStatus printerFailureOf(int error, int lpStatus) {
     return PrinterStatus::ioError;
 }
 
+PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(const char* variable)) {
+    if (!chosen.empty()) return routeOf(chosen, true);
+    for (const auto& source : routeSources) {
+        const char* value = lookup(source.variable);
+        if (value != nullptr && *value != '\0') return routeOf(value, source.takesPaths);
+    }
+    return {RouteKind::cupsDefaultThenPorts, {}};
+}
+
 PrinterStatus printerSend(std::uint8_t byte) {
-    if (port < 0 && !openPort()) return PrinterStatus::unavailable;
+    if (!opened && !openPrinter()) return PrinterStatus::unavailable;
+    if (toQueue) {
+        // Read at the job's first byte, so a queue that cannot print is reported where a port would be.
+        if (jobBytes.empty()) {
+            const PrinterStatus status = cupsDestinationStatus(destinationName);
+            if (status != PrinterStatus::ok) return status;
+        }
+        jobBytes.push_back(static_cast<char>(byte));
+        return PrinterStatus::ok;
+    }
     for (;;) {
         ssize_t done = ::write(port, &byte, 1);
         if (done == 1) return PrinterStatus::ok;
@@ -112,7 +184,17 @@ PrinterStatus printerSend(std::uint8_t byte) {
     }
 }
 
+PrinterStatus printerEndJob(std::string_view title) {
+    if (!toQueue || jobBytes.empty()) return PrinterStatus::ok;
+    std::string bytes;
+    bytes.swap(jobBytes);
+    return cupsPrintJob(destinationName, title, bytes);
+}
+
 void printerClose() {
+    jobBytes.clear();
+    opened = false;
+    toQueue = false;
     if (port < 0) return;
     if (abortOnError) ::ioctl(port, LPABORT, 0);
     ::close(port);
@@ -121,10 +203,9 @@ void printerClose() {
     portIsDevice = false;
 }
 
-// Kept for the destination rules that read it; until then the port paths above apply.
-std::string chosenDestination;
-
 void setPrinterDestination(const char* destination) { chosenDestination = destination; }
+
+std::string_view printerDestinationName() { return destinationName; }
 
 void setPrinterPathsForTest(std::vector<std::string> paths) {
     printerClose();

@@ -18,13 +18,21 @@ struct Options {
     bool consoleIsTerminal = true;
     long printerFailAt = -1;  // index of the first byte the printer refuses; -1 never
     platform::PrinterStatus printerFailure = platform::PrinterStatus::ioError;
+    platform::PrinterStatus printerJobFailure = platform::PrinterStatus::ok; // what ending a job gives
+    std::string printerDestination; // the printer's name in failure reports
     std::string workDir;      // the child changes to this folder first when not empty
+};
+
+struct PrinterJob {
+    std::size_t end;   // the printer's byte count when the job ended
+    std::string title;
 };
 
 struct Transcript {
     std::vector<platform::Screen> waits; // the screen at each key wait, in order
     platform::Screen final;              // the screen when the program ended
     std::string printer;                 // every byte the printer took
+    std::vector<PrinterJob> printerJobs; // every job ended, in order
     int bells = 0;
     int status = -1;                     // exit status given to endProgram
     bool ranOutOfKeys = false;           // the program waited for a key after the script's last

@@ -18,6 +18,7 @@ std::size_t nextKey = 0;
 script::Options options;
 std::vector<platform::Screen> waits;
 std::string printed;
+std::vector<script::PrinterJob> jobs;
 int bells = 0;
 int reportFd = -1;
 
@@ -44,6 +45,13 @@ void (*endCleanup)() = nullptr;
     std::uint64_t printedSize = printed.size();
     writeAll(reportFd, &printedSize, sizeof printedSize);
     writeAll(reportFd, printed.data(), printed.size());
+    std::uint64_t jobCount = jobs.size();
+    writeAll(reportFd, &jobCount, sizeof jobCount);
+    for (const auto& job : jobs) {
+        std::uint64_t header[2] = {job.end, job.title.size()};
+        writeAll(reportFd, header, sizeof header);
+        writeAll(reportFd, job.title.data(), job.title.size());
+    }
     int tail[3] = {bells, status, ranOut ? 1 : 0};
     writeAll(reportFd, tail, sizeof tail);
     ::close(reportFd);
@@ -100,9 +108,16 @@ PrinterStatus printerSend(std::uint8_t byte) {
     return PrinterStatus::ok;
 }
 
+PrinterStatus printerEndJob(std::string_view title) {
+    jobs.push_back({printed.size(), std::string(title)});
+    return options.printerJobFailure;
+}
+
 void printerClose() {}
 
 void setPrinterDestination(const char*) {}
+
+std::string_view printerDestinationName() { return options.printerDestination; }
 
 } // namespace platform
 
@@ -141,6 +156,7 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
         // The child starts from a copy of the test process: nothing recorded there belongs to this run.
         waits.clear();
         printed.clear();
+        jobs.clear();
         bells = 0;
         if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) std::abort();
         platform::resetScreen();
@@ -163,6 +179,16 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
     if (complete) {
         transcript.printer.resize(printedSize);
         complete = readAll(reportPipe[0], transcript.printer.data(), printedSize);
+    }
+    std::uint64_t jobCount = 0;
+    complete = complete && readAll(reportPipe[0], &jobCount, sizeof jobCount);
+    for (std::uint64_t i = 0; complete && i < jobCount; ++i) {
+        std::uint64_t header[2] = {0, 0};
+        complete = readAll(reportPipe[0], header, sizeof header);
+        if (!complete) break;
+        script::PrinterJob job{header[0], std::string(header[1], '\0')};
+        complete = readAll(reportPipe[0], job.title.data(), job.title.size());
+        transcript.printerJobs.push_back(std::move(job));
     }
     int tail[3] = {0, -1, 0};
     complete = complete && readAll(reportPipe[0], tail, sizeof tail);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vorlanx/console.h"
+#include "vorlanx/printerchannel.h"
 #include "vorlanx/shotrecord.h"
 
 namespace {
@@ -98,4 +99,6 @@ void printAmmoBoxInsert() {
     console::setColours(0, 7);
     console::waitForKey();
     printCard();
+    // One card is one job, sent now rather than when the program ends.
+    console::printerEndJob("vorlanx load card: " + shot.cartridge);
 }

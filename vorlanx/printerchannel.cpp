@@ -1,5 +1,7 @@
 #include "vorlanx/printerchannel.h"
 
+#include <string>
+
 #include "platform/printer.h"
 #include "vorlanx/console.h"
 
@@ -32,10 +34,18 @@ const char* messageFor(platform::PrinterStatus status) {
     return "Device I/O error";
 }
 
+// The report names the printer that failed (a queue or a path), so the user knows what to fix.
+[[noreturn]] void fail(platform::PrinterStatus status, std::string_view operation) {
+    std::string locator(operation);
+    const std::string_view destination = platform::printerDestinationName();
+    if (!destination.empty()) locator.append(" (").append(destination).append(")");
+    failRunTime(messageFor(status), locator);
+}
+
 // Nothing is retried: whatever the printer already took stays printed.
 void send(char code, std::string_view operation) {
     const platform::PrinterStatus status = platform::printerSend(static_cast<std::uint8_t>(code));
-    if (status != platform::PrinterStatus::ok) failRunTime(messageFor(status), operation);
+    if (status != platform::PrinterStatus::ok) fail(status, operation);
 }
 
 } // namespace
@@ -48,6 +58,11 @@ void printerLineEnd(std::string_view operation) {
     send(carriageReturn, operation);
     column = 0;
     send(lineFeed, operation);
+}
+
+void printerEndJob(std::string_view title) {
+    const platform::PrinterStatus status = platform::printerEndJob(title);
+    if (status != platform::PrinterStatus::ok) fail(status, "printerEndJob");
 }
 
 void printerWrite(char code, std::string_view operation) {

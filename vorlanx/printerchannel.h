@@ -1,4 +1,5 @@
-// The console's printer channel: the column of the current printer line, its line ends and its failures.
+// The console's printer channel: the column of the current printer line, its line ends, its jobs and
+// its failures.
 #pragma once
 #include <string_view>
 
@@ -18,5 +19,8 @@ void printerWrite(char code, std::string_view operation);
 
 // Carriage return and line feed.
 void printerLineEnd(std::string_view operation);
+
+// The last line of a job has been handed over: a printer queue prints it now, under this title.
+void printerEndJob(std::string_view title);
 
 } // namespace console

@@ -1,0 +1,22 @@
+// CUPS destinations as printers: libcups loaded at the first use, a destination's state read as a
+// printer status, and a job sent whole.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/printer.h"
+
+namespace platform {
+
+// The default destination by libcups's own rules (CUPS_SERVER, client.conf, lpoptions), as
+// "name" or "name/instance"; empty when there is none, no server answers or libcups is missing.
+std::string cupsDefaultDestination();
+
+// Whether the destination ("name" or "name/instance") would take a job now.
+PrinterStatus cupsDestinationStatus(const std::string& destination);
+
+// Checks the destination again, then sends the bytes unchanged as one text/plain job with this
+// title (code page 437 text).
+PrinterStatus cupsPrintJob(const std::string& destination, std::string_view title, std::string_view bytes);
+
+} // namespace platform
