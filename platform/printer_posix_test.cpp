@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cups/cups.h>
+
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -25,9 +28,15 @@ struct PrinterPortTest : ::testing::Test {
         char name[] = "/tmp/printer_testXXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         folder = name;
+        // Never the desk's own printers: no variable chooses one, and without libcups no CUPS default.
+        for (const char* variable : {"VORLANX_PRINTER", "LPDEST", "PRINTER"}) ::unsetenv(variable);
+        platform::setCupsLibraryForTest("libcups-absent-for-tests.so.2");
+        platform::setPrinterDestination("");
     }
     void TearDown() override {
         platform::setPrinterPathsForTest({});
+        platform::setPrinterDestination("");
+        platform::setCupsLibraryForTest("libcups.so.2");
         std::string command = "rm -rf '" + folder + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
@@ -95,6 +104,150 @@ TEST_F(PrinterPortTest, aFailingDeviceReportsWithoutRetrying) {
     // /dev/full refuses every byte with ENOSPC and answers no status request.
     platform::setPrinterPathsForTest({"/dev/full"});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::outOfPaper);
+}
+
+TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
+    std::string file = path("card.txt");
+    { std::ofstream create(file); }
+    platform::setPrinterPathsForTest({path("lp0")}); // not tried: a path was chosen
+    platform::setPrinterDestination(file.c_str());
+    ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
+    EXPECT_EQ(platform::printerEndJob("vorlanx load card: 30-06"), PrinterStatus::ok); // the file has it already
+    EXPECT_EQ(contents(file), "card\r\n");
+    EXPECT_EQ(platform::printerDestinationName(), file);
+    platform::printerClose();
+
+    std::string missing = path("no-folder/card.txt");
+    platform::setPrinterDestination(missing.c_str());
+    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
+    EXPECT_EQ(platform::printerDestinationName(), missing);
+}
+
+TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
+    std::string file = path("card.txt");
+    {
+        std::ofstream create(file);
+        create << "kept\r\n";
+    }
+    ::setenv("VORLANX_PRINTER", file.c_str(), 1);
+    ::setenv("LPDEST", "office", 1);
+    ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
+    platform::printerClose();
+    ::unsetenv("LPDEST");
+    ::unsetenv("VORLANX_PRINTER");
+    EXPECT_EQ(contents(file), "kept\r\ncard\r\n");
+}
+
+TEST_F(PrinterPortTest, withoutLibcupsADestinationIsUnavailableAndTheDefaultIsThePort) {
+    platform::setPrinterDestination("office");
+    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
+    EXPECT_EQ(platform::printerDestinationName(), "office");
+    platform::printerClose();
+
+    ::setenv("PRINTER", "office", 1);
+    platform::setPrinterDestination("");
+    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
+    ::unsetenv("PRINTER");
+    platform::printerClose();
+
+    std::string file = path("lp0");
+    { std::ofstream create(file); }
+    platform::setPrinterPathsForTest({file});
+    ASSERT_EQ(sendAll("card"), PrinterStatus::ok);
+    EXPECT_EQ(contents(file), "card");
+    EXPECT_EQ(platform::printerDestinationName(), file);
+}
+
+TEST_F(PrinterPortTest, noPortOpensAndTheReportNamesEveryPathTried) {
+    platform::setPrinterPathsForTest({path("lp0"), path("usb-lp0")});
+    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
+    EXPECT_EQ(platform::printerDestinationName(), path("lp0") + ", " + path("usb-lp0"));
+}
+
+std::map<std::string, std::string> fakeEnvironment;
+
+const char* fakeLookup(const char* variable) {
+    auto found = fakeEnvironment.find(variable);
+    return found == fakeEnvironment.end() ? nullptr : found->second.c_str();
+}
+
+TEST(PrinterRoute, theFirstChoiceThatIsSetWins) {
+    using platform::RouteKind;
+    struct Case {
+        std::string chosen;
+        std::map<std::string, std::string> environment;
+        RouteKind kind;
+        std::string name;
+    };
+    const std::map<std::string, std::string> every = {
+        {"VORLANX_PRINTER", "own"}, {"LPDEST", "lpdest"}, {"PRINTER", "printer"}};
+    const Case cases[] = {
+        {"office", every, RouteKind::queue, "office"},
+        {"/dev/usb/lp1", every, RouteKind::path, "/dev/usb/lp1"},
+        {"", every, RouteKind::queue, "own"},
+        {"", {{"VORLANX_PRINTER", "/home/me/card.txt"}, {"LPDEST", "lpdest"}}, RouteKind::path, "/home/me/card.txt"},
+        {"", {{"LPDEST", "lpdest"}, {"PRINTER", "printer"}}, RouteKind::queue, "lpdest"},
+        {"", {{"PRINTER", "printer"}}, RouteKind::queue, "printer"},
+        // lp and lpr read LPDEST and PRINTER as destination names only.
+        {"", {{"LPDEST", "/tmp/x"}}, RouteKind::queue, "/tmp/x"},
+        {"", {{"PRINTER", "office/draft"}}, RouteKind::queue, "office/draft"},
+        // An empty value is no choice.
+        {"", {{"VORLANX_PRINTER", ""}, {"LPDEST", ""}, {"PRINTER", "printer"}}, RouteKind::queue, "printer"},
+        {"", {{"VORLANX_PRINTER", ""}}, RouteKind::cupsDefaultThenPorts, ""},
+        {"", {}, RouteKind::cupsDefaultThenPorts, ""},
+    };
+    for (const auto& c : cases) {
+        fakeEnvironment = c.environment;
+        const platform::PrinterRoute route = platform::choosePrinterRoute(c.chosen, fakeLookup);
+        EXPECT_EQ(route.kind, c.kind) << "chosen '" << c.chosen << "', " << c.environment.size() << " variables";
+        EXPECT_EQ(route.name, c.name) << "chosen '" << c.chosen << "', " << c.environment.size() << " variables";
+    }
+}
+
+TEST(QueueFailure, stateAcceptingAndReasonsToResults) {
+    struct Case {
+        bool accepting;
+        int state;
+        std::string_view reasons;
+        PrinterStatus expected;
+    };
+    const Case cases[] = {
+        {true, IPP_PSTATE_IDLE, "none", PrinterStatus::ok},
+        {true, IPP_PSTATE_PROCESSING, "", PrinterStatus::ok},
+        {false, IPP_PSTATE_IDLE, "none", PrinterStatus::unavailable},
+        {false, IPP_PSTATE_STOPPED, "media-empty-error", PrinterStatus::unavailable},
+        {true, IPP_PSTATE_STOPPED, "paused", PrinterStatus::timeout},
+        {true, IPP_PSTATE_IDLE, "media-empty-error", PrinterStatus::outOfPaper},
+        {true, IPP_PSTATE_IDLE, "toner-low-warning,media-needed", PrinterStatus::outOfPaper},
+        {true, IPP_PSTATE_PROCESSING, "media-needed-warning", PrinterStatus::outOfPaper},
+        {true, IPP_PSTATE_STOPPED, "paused,media-empty-error", PrinterStatus::outOfPaper},
+        {true, IPP_PSTATE_IDLE, "media-empty-report", PrinterStatus::ok},
+        {true, IPP_PSTATE_IDLE, "cover-open-error", PrinterStatus::fault},
+        {true, IPP_PSTATE_IDLE, "toner-low-warning,media-jam-error", PrinterStatus::fault},
+        // CUPS's own keywords carry no suffix and say nothing about the printer.
+        {true, IPP_PSTATE_PROCESSING, "connecting-to-device,cups-waiting-for-job-completed", PrinterStatus::ok},
+        {true, IPP_PSTATE_IDLE, "toner-low-warning,offline-report", PrinterStatus::ok},
+        {true, IPP_PSTATE_IDLE, "-error", PrinterStatus::ok},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::queueFailureOf(c.accepting, c.state, c.reasons), c.expected)
+            << c.accepting << " " << c.state << " " << c.reasons;
+}
+
+TEST(QueueFailure, refusedRequestsToResults) {
+    struct Case {
+        ipp_status_t status;
+        PrinterStatus expected;
+    };
+    const Case cases[] = {
+        {IPP_STATUS_ERROR_NOT_FOUND, PrinterStatus::unavailable},
+        {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, PrinterStatus::unavailable},
+        {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, PrinterStatus::unavailable},
+        {IPP_STATUS_ERROR_FORBIDDEN, PrinterStatus::ioError},
+        {IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED, PrinterStatus::ioError},
+        {IPP_STATUS_ERROR_INTERNAL, PrinterStatus::ioError},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::requestFailureOf(c.status), c.expected) << c.status;
 }
 
 TEST(PrinterFailure, errnoAndStatusBitsToResults) {

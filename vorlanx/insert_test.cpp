@@ -56,6 +56,19 @@ TEST(AmmoBoxCard, WorkedExampleCardCharacterForCharacter) {
     EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards."));
 }
 
+TEST(AmmoBoxCard, EachCardIsOneJobTitledWithItsCartridge) {
+    auto keys = insertKeys("300") + testkit::typed("Y") + insertKeys("80") + testkit::typed("N");
+    auto transcript = testkit::runProgram(testkit::typed("N") + keys);
+    const std::string first = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+    const std::string second = workedCard("2717", "  1.4 inch Rise  at 80 yards.");
+    EXPECT_EQ(transcript.printer, first + second);
+    ASSERT_EQ(transcript.printerJobs.size(), 2u);
+    EXPECT_EQ(transcript.printerJobs[0].end, first.size());
+    EXPECT_EQ(transcript.printerJobs[0].title, "vorlanx load card: 30-06");
+    EXPECT_EQ(transcript.printerJobs[1].end, first.size() + second.size());
+    EXPECT_EQ(transcript.printerJobs[1].title, "vorlanx load card: 30-06");
+}
+
 TEST(AmmoBoxCard, CardFollowsTheTargetRange) {
     struct Case {
         std::string_view target;
@@ -157,6 +170,33 @@ TEST_P(CardPrinterFailures, EndTheRunWithTheReport) {
     EXPECT_TRUE(testkit::screenShows(transcript.final, "Primer type or number (ie. No. 210)"));
     EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet"));
     EXPECT_NE(transcript.status, -2) << transcript.stderrText;
+}
+
+// The report names the printer that was tried, so the user knows which one to fix; a job the
+// printer refuses at its end is reported from there, after every byte was handed over.
+TEST(CardPrinterReport, NamesTheDestination) {
+    struct Case {
+        long failAt;
+        platform::PrinterStatus jobFailure;
+        std::string_view report;
+    };
+    const Case cases[] = {
+        {0, platform::PrinterStatus::ok, "Device unavailable in printLine (office)"},
+        {-1, platform::PrinterStatus::ioError, "Device I/O error in printerEndJob (office)"},
+        {-1, platform::PrinterStatus::timeout, "Device timeout in printerEndJob (office)"},
+    };
+    for (const Case& c : cases) {
+        script::Options options;
+        options.printerFailAt = c.failAt;
+        options.printerFailure = platform::PrinterStatus::unavailable;
+        options.printerJobFailure = c.jobFailure;
+        options.printerDestination = "office";
+        auto keys = insertKeys("300") + testkit::typed("Y") + std::vector<int>{' ', ' '};
+        auto transcript = testkit::runProgram(testkit::typed("N") + keys, options);
+        EXPECT_TRUE(testkit::screenShows(transcript.final, c.report)) << c.report;
+        EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet")) << c.report;
+        EXPECT_EQ(transcript.status, 1) << c.report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
