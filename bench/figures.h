@@ -13,6 +13,9 @@ void measureCalculatorMemory();
 // One whole pass on the scripted backend, data entry to printed card.
 void measureScriptedPass();
 
+// One load card through a private CUPS scheduler: the first of a run, and each one after it.
+void measureCardJob();
+
 // The tie tool on a million lines without ties against cp, and its peak memory for two list sizes.
 void measureTieTool();
 

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     bench::measureEchoBytes();
     bench::measureChartFrame();
     bench::measureScriptedPass();
+    bench::measureCardJob();
     bench::measureTieTool();
     bench::measureCalculatorMemory();
     // Falling short is a finding, not a failure of the command.

@@ -1,0 +1,52 @@
+// The printing benchmark's helper, on the real printer port: the worked example's card sent to a CUPS
+// destination again and again, each job timed from the card's end to the scheduler accepting it.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/printer.h"
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string workedCard() {
+    const std::string rule(80, '_');
+    std::string card;
+    for (const std::string& line : {rule, std::string(), std::string(), std::string("                    CARTRIDGE 30-06"),
+                                    std::string(), std::string("LOAD = 26.7  grains of H335"),
+                                    std::string("BULLET = 150 grain FMJ by Sierra"), std::string("PRIMER = No. 210 by Federal"),
+                                    std::string("MUZZLE VELOCITY =  2900 feet / second"),
+                                    std::string("TERMINAL VELOCITY = 2245 feet / second"), std::string(),
+                                    std::string("Notes:"),
+                                    std::string("    With ZERO at 200 yards expect a   7.4 inch Drop  at 300 yards."),
+                                    std::string(), std::string(), std::string(), std::string(), std::string(),
+                                    std::string(), rule, std::string()})
+        card += line + "\r\n";
+    return card;
+}
+
+} // namespace
+
+// card_job DESTINATION CARDS REPORT: writes, one a line, the first card's time from its first byte
+// (libcups loaded, the destination asked) and then each card's time from its end, in seconds.
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
+    platform::setPrinterDestination(argv[1]);
+    const int cards = std::atoi(argv[2]);
+    std::FILE* report = std::fopen(argv[3], "w");
+    if (report == nullptr) return 2;
+    const std::string card = workedCard();
+    for (int run = 0; run < cards; ++run) {
+        const double started = now();
+        for (char byte : card)
+            if (platform::printerSend(static_cast<std::uint8_t>(byte)) != platform::PrinterStatus::ok) return 1;
+        const double ended = now();
+        if (platform::printerEndJob("vorlanx load card: 30-06") != platform::PrinterStatus::ok) return 1;
+        std::fprintf(report, "%.9f\n", now() - (run == 0 ? started : ended));
+    }
+    return std::fclose(report) == 0 ? 0 : 1;
+}

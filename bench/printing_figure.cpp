@@ -1,0 +1,58 @@
+// One load card through a private CUPS scheduler, timed in the real printer port (bench/card_job.cpp).
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "bench/measure.h"
+#include "bench/table.h"
+#include "e2e/cups_scheduler.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int cards = 21;
+
+} // namespace
+
+void measureCardJob() {
+    const char* first = "vorlanx: first card of a run to a CUPS queue, first byte to job accepted (libcups loaded)";
+    const char* each = "vorlanx: one card to a CUPS queue, card done to job accepted (median of 20)";
+    if (!e2e::CupsScheduler::canRun()) {
+        addFailure(each, "a private cupsd needs root");
+        return;
+    }
+    e2e::CupsScheduler cups;
+    if (!cups.start() || !cups.addQueue("bench")) {
+        addFailure(each, "no private scheduler: " + cups.why().substr(0, 60));
+        return;
+    }
+    ScratchFolder scratch;
+    const std::string report = (scratch.path / "times").string();
+    // The helper inherits the scheduler's client settings and nothing of the desk's.
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home != nullptr ? home : "";
+    for (const std::string& entry : cups.clientEnvironment()) {
+        const std::size_t equals = entry.find('=');
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    const int status = runQuietly({BENCH_BUILD_DIR "/src/bench/card_job", "bench", std::to_string(cards), report});
+    for (const char* variable : {"CUPS_SERVER", "CUPS_SERVERROOT"}) ::unsetenv(variable);
+    ::setenv("HOME", oldHome.c_str(), 1);
+    std::ifstream in(report);
+    std::vector<double> times;
+    for (double seconds = 0; in >> seconds;) times.push_back(seconds);
+    if (status != 0 || times.size() != static_cast<std::size_t>(cards) || !cups.waitForJobs("bench", cards)) {
+        addFailure(each, "the cards did not all print");
+        return;
+    }
+    addFigure(first, times.front() * 1000, "ms", std::nullopt);
+    times.erase(times.begin());
+    addFigure(each, median(times) * 1000, "ms", std::nullopt);
+}
+
+} // namespace bench
