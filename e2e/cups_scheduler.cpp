@@ -46,6 +46,13 @@ bool socketAnswers(const std::string& path) {
     return answered;
 }
 
+// cupsd and the admin commands live in sbin, which a user's PATH may lack.
+void addSbinToPath() {
+    const char* path = std::getenv("PATH");
+    const std::string withSbin = std::string(path != nullptr ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin";
+    ::setenv("PATH", withSbin.c_str(), 1);
+}
+
 // Runs argv with its output in log; no shell, so names are never split or expanded.
 int runCommand(const std::vector<std::string>& argv, const std::string& log, const std::string& server) {
     pid_t child = ::fork();
@@ -56,6 +63,7 @@ int runCommand(const std::vector<std::string>& argv, const std::string& log, con
             ::dup2(out, 2);
         }
         ::setenv("CUPS_SERVER", server.c_str(), 1);
+        addSbinToPath();
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
@@ -164,6 +172,7 @@ bool CupsScheduler::start() {
             ::dup2(out, 1);
             ::dup2(out, 2);
         }
+        addSbinToPath();
         ::execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
