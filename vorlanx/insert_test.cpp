@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vorlanx/testkit.h"
+#include "vorlanx/testnames.h"
 
 namespace {
 
@@ -159,12 +160,16 @@ TEST_P(CardPrinterFailures, EndTheRunWithTheReport) {
     EXPECT_NE(transcript.status, -2) << transcript.stderrText;
 }
 
+std::string caseName(const PrinterFailure& c) { return testnames::ofText(c.message); }
+void PrintTo(const PrinterFailure& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, CardPrinterFailures,
     testing::Values(PrinterFailure{platform::PrinterStatus::unavailable, 0, "Device unavailable"},
                     PrinterFailure{platform::PrinterStatus::timeout, 0, "Device timeout"},
                     PrinterFailure{platform::PrinterStatus::outOfPaper, 150, "Out of paper"},
                     PrinterFailure{platform::PrinterStatus::fault, 300, "Device fault"},
-                    PrinterFailure{platform::PrinterStatus::ioError, 82, "Device I/O error"}));
+                    PrinterFailure{platform::PrinterStatus::ioError, 82, "Device I/O error"}),
+    testnames::ByCaseName());
 
 } // namespace
