@@ -27,7 +27,16 @@ if(doc_pictures)
   install(FILES ${doc_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 endif()
 install(FILES examples/RESULT.TXT examples/RULES.TIE DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The licence travels as copyright, where Debian looks for it: LICENSE's text in the machine-readable
+# form (a second copy of it beside that is what Debian asks packages not to ship).
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The maintainer signs the changelog's trailer, so it is set before the changelog is written and
+# must have the form a changelog parser accepts.
+set(PACKAGE_MAINTAINER "vorlanx developers <vorlanx@example.org>" CACHE STRING
+    "Maintainer field of the Debian package: a name and a mail address")
+if(NOT PACKAGE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<> ]+>$")
+  message(FATAL_ERROR "PACKAGE_MAINTAINER must read \"Name <mail@address>\", not \"${PACKAGE_MAINTAINER}\"")
+endif()
 configure_file(packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -36,8 +45,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlanx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The vorlanx developers")
-set(PACKAGE_MAINTAINER "vorlanx developers <vorlanx@example.org>" CACHE STRING
-    "Maintainer field of the Debian package: a name and a mail address")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rifle trajectory calculator and result-list tie breaker")
 set(CPACK_PACKAGE_DESCRIPTION "Two programs for an 80x25 PC text screen that run in any UTF-8 terminal.

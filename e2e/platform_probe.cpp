@@ -2,7 +2,7 @@
 // glyphs, typed characters echoed like an entry, every key's code on the bottom row. Control keys
 // pick the way out: Ctrl+Q endProgram(0), Ctrl+X return from main, Ctrl+C "*Break*" and
 // endProgram(2), Ctrl+K abort(); Ctrl+G rings the bell, Ctrl+D throws typed keys away.
-// With the argument "echo" the bottom row stays still, so only the echo reaches the terminal.
+// With the argument "echo" the bottom row stays still ("ECHO"), so only the echo reaches the terminal.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
     if (!platform::startTerminal()) return 1;
     platform::resetScreen();
     drawHeader();
-    if (!quiet) showKey(0, 0);
+    if (quiet)
+        putText(24, 0, "ECHO", platform::makeAttr(7, 0));
+    else
+        showKey(0, 0);
     long count = 0;
     for (;;) {
         int key = platform::waitKey();

@@ -33,6 +33,11 @@ struct ProbeTest : ::testing::Test {
     void startProbe(const e2e::Options& options = {}, std::vector<std::string> args = {}) {
         ASSERT_TRUE(term.start(probe, args, options));
         ASSERT_TRUE(term.waitForText("PROBE")) << term.screenText();
+        // "PROBE" opens the first frame, which may come in several reads: its last cells are the
+        // bottom row's and the move to the entry row ends it, so a test reads nothing before both.
+        ASSERT_TRUE(term.waitUntil([&] {
+            return term.rowText(24).find_first_not_of(' ') != std::string::npos && term.cursorRow() != 24;
+        })) << term.screenText();
     }
     // The program ended and left the terminal as it found it: modes, cursor shown, colours reset,
     // and the cursor below the last screen (its last row scrolled up by one in a 25-row window).

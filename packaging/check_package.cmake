@@ -1,6 +1,6 @@
 # Builds the Debian package into OUTPUT_DIR with the build tree's CPack settings, then checks what
 # is in it: the programs stripped, the man pages and changelog gzipped, the copyright file, and
-# dependencies computed from the binaries.
+# dependencies computed from the binaries, and the licence of LICENSE in the copyright file.
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 execute_process(COMMAND ${CPACK} -G DEB -B "${OUTPUT_DIR}" --config "${BUILD_DIR}/CPackConfig.cmake"
                 WORKING_DIRECTORY "${BUILD_DIR}"
@@ -53,6 +53,24 @@ foreach(page vorlanx ties)
   file(READ "${SOURCE_DIR}/man/${page}.1" source)
   if(NOT text STREQUAL source)
     message(FATAL_ERROR "${page}.1.gz in the package is not man/${page}.1")
+  endif()
+endforeach()
+# The copyright file grants the licence of LICENSE, word for word: its holder line and, in the
+# License paragraph, its text with each line indented and each blank line a lone ".".
+file(READ "${SOURCE_DIR}/LICENSE" licence)
+file(READ "${unpacked}/usr/share/doc/vorlanx/copyright" copyright)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "LICENSE has no copyright line followed by the licence text")
+endif()
+set(holder "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" licence_paragraph "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "\n$" "" licence_paragraph "${licence_paragraph}")
+string(REPLACE "\n" "\n " licence_paragraph "License: Expat\n${licence_paragraph}")
+string(APPEND licence_paragraph "\n")
+foreach(part "\nCopyright: ${holder}\nLicense: Expat\n" "\n\n${licence_paragraph}")
+  string(FIND "${copyright}" "${part}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package's copyright file does not carry LICENSE; expected:\n${part}")
   endif()
 endforeach()
 file(REMOVE_RECURSE "${unpacked}")

@@ -194,6 +194,7 @@ bool askForCoefficient() {
     console::moveCursor(7, 5);
     console::printBlanks(console::Channel::screen, 75);
     console::moveCursor(6, 1);
+    // "BALISTIC" is the prompt's own spelling, shown as it stands.
     shot.ballisticCoefficient = console::enterNumber(
         " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", console::Prompt::plain);
     // Tested as "not less than one" so that a value that compares false every way is refused too.

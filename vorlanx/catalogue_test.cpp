@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "vorlanx/testkit.h"
+#include "vorlanx/testnames.h"
 
 namespace {
 
@@ -150,6 +151,11 @@ TEST_P(EntrySearch, FindsTheEntryWhoseSelectorTakesTheWeight) {
     EXPECT_TRUE(entry->menuText.substr(20).starts_with(*c.menuStart)) << entry->menuText;
 }
 
+std::string caseName(const EntryCase& c) {
+    return "d" + testnames::ofNumber(c.diameter) + "_w" + testnames::ofNumber(c.weight);
+}
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(
     Selectors, EntrySearch,
     testing::Values(
@@ -171,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{0.243f, 100, "1) Spitzer  2) SBT  3) SP  4) Other"},
         EntryCase{0.308f, 100, "1) Plinker  2) Other"}, EntryCase{0.308f, 150.0f, "1) SBT  2) Spitzer  3) FMJBT"},
         EntryCase{0.308f, 220, "1) RN  2) HPBT Match"}, EntryCase{0.308f, 221, std::nullopt},
-        EntryCase{0.308f, -150, std::nullopt}));
+        EntryCase{0.308f, -150, std::nullopt}),
+    testnames::ByCaseName());
 
 struct CoefficientCase {
     float diameter;
@@ -191,6 +198,12 @@ TEST_P(CoefficientLookup, MatchesTheWholeKeyExactly) {
     }
 }
 
+std::string caseName(const CoefficientCase& c) {
+    return "d" + testnames::ofNumber(c.diameter) + "_w" + testnames::ofNumber(c.weight) + "_type" +
+           testnames::ofNumber(c.type);
+}
+void PrintTo(const CoefficientCase& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, CoefficientLookup,
     testing::Values(CoefficientCase{0.224f, 40, 1, 0.124f}, CoefficientCase{0.224f, 40, 3, std::nullopt},
@@ -208,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CoefficientCase{0.308f, 150, 9, std::nullopt}, CoefficientCase{0.308f, 150, -1, std::nullopt},
                     CoefficientCase{0.308f, 180, 1, 0.53f}, CoefficientCase{0.308f, 180, 6, 0.53f},
                     // the diameter is part of the key
-                    CoefficientCase{0.243f, 100, 1, 0.378f}, CoefficientCase{0.308f, 100, 1, 0.124f}));
+                    CoefficientCase{0.243f, 100, 1, 0.378f}, CoefficientCase{0.308f, 100, 1, 0.124f}),
+    testnames::ByCaseName());
 
 // Menus on the screen: where each text lands and where the number is typed.
 struct MenuCase {
@@ -239,6 +253,11 @@ TEST_P(MenuScreen, ShowsTheTextOverOneOrTwoRowsAndTypesAfterTheMark) {
     EXPECT_TRUE(testkit::colourAt(screen, 6, 5, 0, 7));
 }
 
+std::string caseName(const MenuCase& c) {
+    return "d" + testnames::ofText(c.diameter) + "_w" + testnames::ofText(c.weight);
+}
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(
     Menus, MenuScreen,
     testing::Values(
@@ -249,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{".224", "56", "SELECT BULLET TYPE  1) HP  2) SP  3) HPBT  4) Semi-Spitzer  5) Other  #", "", 6, 76},
         MenuCase{".224", "500", "SELECT BULLET TYPE  1) HP  2) SP  3) HPBT  4) Semi-Spitzer  5) Other  #", "", 6, 76},
         MenuCase{".284", "150", "SELECT BULLET TYPE  1) HPBT Match  2) Other    #", "", 6, 53},
-        MenuCase{".308", "190", "SELECT BULLET TYPE  1) HPBT Match  2) Other    #", "", 6, 53}));
+        MenuCase{".308", "190", "SELECT BULLET TYPE  1) HPBT Match  2) Other    #", "", 6, 53}),
+    testnames::ByCaseName());
 
 constexpr std::string_view fallbackPrompt =
     " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >";
@@ -321,6 +341,9 @@ TEST_P(CoefficientEntry, AcceptsOnlyValuesAboveZeroAndBelowOne) {
     EXPECT_FALSE(testkit::screenShows(screen, "Ammo Box"));
 }
 
+std::string caseName(const CoefficientEntryCase& c) { return "typed_" + testnames::ofText(c.typed); }
+void PrintTo(const CoefficientEntryCase& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(
     Values, CoefficientEntry,
     testing::Values(CoefficientEntryCase{"0.99", ""}, CoefficientEntryCase{".25", ""},
@@ -328,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CoefficientEntryCase{"25", "WHERE IS THE DECIMAL POINT? COEFFICIENT MUST BE LESS THAN ONE."},
                     CoefficientEntryCase{"0", "SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."},
                     CoefficientEntryCase{"", "SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."},
-                    CoefficientEntryCase{"-.4", "SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."}));
+                    CoefficientEntryCase{"-.4", "SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."}),
+    testnames::ByCaseName());
 
 } // namespace

@@ -76,6 +76,7 @@ constexpr Label dropLabels[] = {
     {9, 35, "set at", Figure::zeroYards, false},
     {9, 56, "at", Figure::targetYards, false},
     {12, 2, "Maximum ", Figure::none, false},
+    // "Hight" here and in the other layouts is the chart's own spelling, shown as it stands.
     {13, 3, "Hight ", Figure::none, true},
     {15, 2, "Line of ", Figure::none, false},
     {16, 3, "Sight ", Figure::none, true},
@@ -231,6 +232,7 @@ void drawVelocityLine() {
         console::printNumber(Channel::screen, shot.targetRange, false);
         console::printText(Channel::screen, "yards");
     } else {
+        // "SUBSCONIC" is the screen's own spelling, shown as it stands.
         console::printText(Channel::screen, "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT");
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vorlanx/testkit.h"
+#include "vorlanx/testnames.h"
 
 namespace {
 
@@ -236,9 +237,13 @@ TEST_P(InsertQuestion, OnlyNSkipsTheInsert) {
         EXPECT_EQ(testkit::shownRow(screen, 8 + static_cast<int>(line)), dropFigure[line]);
 }
 
+std::string caseName(const InsertAnswer& c) { return "reply_" + testnames::ofText(c.reply); }
+void PrintTo(const InsertAnswer& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(Replies, InsertQuestion,
                          testing::Values(InsertAnswer{"N", false}, InsertAnswer{"n", false},
                                          InsertAnswer{"  n  ", false}, InsertAnswer{"no", true},
-                                         InsertAnswer{"Y", true}, InsertAnswer{"", true}));
+                                         InsertAnswer{"Y", true}, InsertAnswer{"", true}),
+                         testnames::ByCaseName());
 
 } // namespace

@@ -72,6 +72,8 @@ TEST_P(ShotChecks, RefuseWithTheFirstFailingMessageOrGoOn) {
 const std::vector<std::string_view> blankValues = {blank1, blank2};
 const std::vector<std::string_view> notSupported = {unsupported1, unsupported2, unsupported3};
 
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Checks, ShotChecks,
     testing::Values(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vorlanx/testkit.h"
+#include "vorlanx/testnames.h"
 
 namespace {
 
@@ -172,6 +173,9 @@ TEST_P(CardPrinterFailures, EndTheRunWithTheReport) {
     EXPECT_NE(transcript.status, -2) << transcript.stderrText;
 }
 
+std::string caseName(const PrinterFailure& c) { return testnames::ofText(c.message); }
+void PrintTo(const PrinterFailure& c, std::ostream* out) { *out << caseName(c); }
+
 // The report names the printer that was tried, so the user knows which one to fix; a job the
 // printer refuses at its end is reported from there, after every byte was handed over.
 TEST(CardPrinterReport, NamesTheDestination) {
@@ -205,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrinterFailure{platform::PrinterStatus::timeout, 0, "Device timeout"},
                     PrinterFailure{platform::PrinterStatus::outOfPaper, 150, "Out of paper"},
                     PrinterFailure{platform::PrinterStatus::fault, 300, "Device fault"},
-                    PrinterFailure{platform::PrinterStatus::ioError, 82, "Device I/O error"}));
+                    PrinterFailure{platform::PrinterStatus::ioError, 82, "Device I/O error"}),
+    testnames::ByCaseName());
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "vorlanx/catalogue.h"
@@ -10,8 +11,6 @@
 #include "vorlanx/dataentry.h"
 #include "vorlanx/model.h"
 #include "vorlanx/shotrecord.h"
-
-std::string noticeLine;
 
 namespace {
 
@@ -23,6 +22,9 @@ constexpr unsigned char noticeCodes[36] = {
     69, 115, 116, 105, 109, 97, 116, 101, 115, 32, 111, 110, 108, 121, 58, 32, 99, 111,
     110, 102, 105, 114, 109, 32, 97, 116, 32, 116, 104, 101, 32, 114, 97, 110, 103, 101,
 };
+
+// Shown on the title screen only; built once at start from noticeCodes.
+std::string noticeLine;
 
 struct PlacedText {
     int row;
@@ -111,19 +113,12 @@ bool settleCoefficient(const DiameterGroup& group) {
     return true;
 }
 
-[[noreturn]] void exitCalculator() {
-    console::setColours(7, 0);
-    console::clearScreen();
-    console::endCalculator();
-}
-
-} // namespace
-
 void buildNoticeLine() {
     noticeLine.clear();
     for (unsigned char code : noticeCodes) noticeLine += console::charText(code);
 }
 
+// True when the instructions are wanted (the answer is anything but "N").
 bool showTitleScreen() {
     console::clearScreen();
     for (const PlacedText& placed : titleTexts) {
@@ -144,6 +139,21 @@ void showInstructions() {
     console::waitForKey();
 }
 
+// True when the answer is "Y".
+bool askAnotherBullet() {
+    console::moveCursor(23, 10);
+    shot.answer = console::upperCase(console::enterText("Another bullet  ", Prompt::question));
+    return shot.answer == "Y";
+}
+
+[[noreturn]] void exitCalculator() {
+    console::setColours(7, 0);
+    console::clearScreen();
+    console::endCalculator();
+}
+
+} // namespace
+
 void calculateBullet() {
     enterShotData();
     if (!checkShotData()) return;
@@ -162,12 +172,6 @@ void calculateBullet() {
         return;
     }
     showTrajectoryChart(layout);
-}
-
-bool askAnotherBullet() {
-    console::moveCursor(23, 10);
-    shot.answer = console::upperCase(console::enterText("Another bullet  ", Prompt::question));
-    return shot.answer == "Y";
 }
 
 void runCalculator() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorlanx/testkit.h"
+#include "vorlanx/testnames.h"
 
 namespace {
 
@@ -137,9 +138,13 @@ TEST_P(InstructionsQuestion, OnlyNSkipsThePages) {
         EXPECT_EQ(testkit::shownRow(screen, 1), std::string(29, ' ') + "CARTRIDGE");
 }
 
+std::string caseName(const Reply& c) { return "reply_" + testnames::ofText(c.text); }
+void PrintTo(const Reply& c, std::ostream* out) { *out << caseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(Replies, InstructionsQuestion,
                          testing::Values(Reply{"N", false}, Reply{"n", false}, Reply{"  n  ", false},
-                                         Reply{"", true}, Reply{"NO", true}, Reply{"No", true}, Reply{"Y", true}));
+                                         Reply{"", true}, Reply{"NO", true}, Reply{"No", true}, Reply{"Y", true}),
+                         testnames::ByCaseName());
 
 // Keys typed ahead end both key polls at once: the polls do not empty the keyboard first.
 TEST(Instructions, TwoPagesEachEndedByAKeyTypedAhead) {
@@ -184,7 +189,8 @@ TEST_P(AnotherBulletReply, OnlyYStartsAnotherPass) {
 INSTANTIATE_TEST_SUITE_P(Replies, AnotherBulletReply,
                          testing::Values(Reply{"Y", true}, Reply{"y", true}, Reply{"  y  ", true},
                                          Reply{"", false}, Reply{"YES", false}, Reply{"yes", false},
-                                         Reply{"N", false}));
+                                         Reply{"N", false}),
+                         testnames::ByCaseName());
 
 TEST(AnotherBullet, AskedOverTheRefusalAtRow23) {
     auto transcript = testkit::runProgram(typed("N") + blankPass + typed("y"));
@@ -250,6 +256,8 @@ TEST_P(ModelRefusals, EndThePassWithAMessageAndNoChart) {
 
 constexpr std::string_view pastRange = "SORRY, THIS PROGRAM WILL NOT FUNCTION AT THIS RANGE WITH THIS BULLET.";
 constexpr std::string_view notFinite = "SORRY, THIS PROGRAM CANNOT CALCULATE WITH THESE VALUES.";
+
+void PrintTo(const RefusedPass& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, ModelRefusals,
