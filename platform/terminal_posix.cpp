@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/keydecoder.h"
+#include "platform/keys.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -23,15 +25,19 @@ namespace {
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int escapeWaitMs = 40;
-// Exit status when the terminal goes away, as a shell reports a hangup.
-constexpr int hangupStatus = 128 + SIGHUP;
 
 // SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it. The normal
 // end puts the prompt nearer (promptPlacement); a signal's handler can only send this fixed form.
 constexpr char belowTheScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 char restoreSequence[32] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the program: each restores the terminal first. The real-time
+// signals (SIGRTMIN to SIGRTMAX) join them at start, as their numbers are known only then.
+constexpr int fatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS,
+                                SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+// The signals that stop the program: the terminal goes back to the shell for the time of the stop.
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 int ttyFd = -1;
 termios savedModes;
@@ -39,6 +45,7 @@ volatile sig_atomic_t rawModeOn = 0;
 int wakePipe[2] = {-1, -1}; // written by the resize and continue handlers, read by waitKey
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+bool inBackground = false; // continued while another process group has the terminal: nothing is drawn
 void (*endCleanup)() = nullptr;
 volatile sig_atomic_t cleanupDone = 0;
 
@@ -85,6 +92,53 @@ void onFatalSignal(int signalNumber) {
     // action, when the handler returns.
     ::raise(signalNumber);
 }
+
+// A broken pipe from one of the program's own writes (the kernel sends it as the writing process) lets
+// that write fail with EPIPE, to be reported like any failed write; sent by anyone else, it ends the
+// program as every other fatal signal does.
+void onBrokenPipe(int signalNumber, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+    ::signal(signalNumber, SIG_DFL);
+    onFatalSignal(signalNumber);
+}
+
+void installStopHandler(int signalNumber);
+
+// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
+// signal's own default action, so the shell sees the stop it expects. When the program is in the
+// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
+// the terminal again and redraws.
+void onStopSignal(int signalNumber) {
+    int savedErrno = errno;
+    bool tookTerminal = rawModeOn;
+    if (rawModeOn && ::tcgetpgrp(ttyFd) == ::getpgrp()) restoreTerminal();
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::raise(signalNumber);
+    // Delivered here, to the default action: the stop. A group with no shell left to continue it
+    // (an orphaned one) is not stopped by the system, and goes on at once.
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    installStopHandler(signalNumber);
+    if (tookTerminal) {
+        continued = 1;
+        char byte = 1;
+        ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
+
+void installStopHandler(int signalNumber) {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigfillset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(signalNumber, &stop, nullptr);
+}
+
+bool inForeground() { return ::tcgetpgrp(ttyFd) == ::getpgrp(); }
 
 void onWakeSignal(int signalNumber) {
     int savedErrno = errno;
@@ -148,7 +202,7 @@ void placePromptAfterScreen() {
 [[noreturn]] void terminalGone() {
     runEndCleanup();
     restoreTerminalNow();
-    std::exit(hangupStatus);
+    std::exit(platform::exitHangup);
 }
 
 // Sends all bytes, waiting while the terminal's output queue is full; a terminal that is gone ends the
@@ -183,6 +237,7 @@ void readWindowSize() {
 
 // Draws what changed (or the whole screen, or the too-small notice) in one write.
 void draw() {
+    if (inBackground) return;
     output.clear();
     if (tooSmall) {
         if (!noticeShown)
@@ -196,12 +251,25 @@ void draw() {
     if (!output.empty()) writeAll(output.data(), output.size());
 }
 
+// Ctrl+C typed while the notice hides the screen ends the program as the break does elsewhere, but at
+// once: there is no screen to report it on, and the window may never grow.
+void endOnBreakWhileTooSmall() {
+    if (!tooSmall) return;
+    for (std::size_t at = nextTyped; at < typed.size(); ++at) {
+        if (typed[at] != keys::ctrlC) continue;
+        runEndCleanup();
+        restoreTerminalNow();
+        std::exit(platform::exitInterrupted);
+    }
+}
+
 // Every resize draws the whole screen (or the notice) again: the terminal may have moved or dropped
 // anything it showed.
 void afterResize() {
     readWindowSize();
     platform::invalidateFrame(front);
     noticeShown = false;
+    endOnBreakWhileTooSmall();
 }
 
 void handleWakeups() {
@@ -210,10 +278,14 @@ void handleWakeups() {
     }
     if (continued) {
         // Back from a stop: whoever had the terminal meanwhile may have changed its modes and content.
-        // The modes to restore at the end stay those from the start.
+        // The modes to restore at the end stay those from the start. Continued in the background, the
+        // program leaves the terminal to the shell until it is brought to the foreground (SIGCONT again).
         continued = 0;
-        enterRawMode();
-        afterResize();
+        inBackground = !inForeground();
+        if (!inBackground) {
+            enterRawMode();
+            afterResize();
+        }
     }
     if (resized) {
         resized = 0;
@@ -233,6 +305,7 @@ bool readInput() {
     if (got > 0) {
         input.insert(input.end(), buffer, buffer + got);
         decodeInput(false);
+        endOnBreakWhileTooSmall();
         return true;
     }
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) terminalGone();
@@ -255,12 +328,25 @@ void installHandlers() {
     fatal.sa_handler = onFatalSignal;
     sigfillset(&fatal.sa_mask);
     fatal.sa_flags = SA_RESETHAND;
-    for (int signalNumber : fatalSignals) {
-        // A signal ignored by whoever started the program (nohup) stays ignored.
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    auto ignored = [](int signalNumber) {
         struct sigaction current {};
         ::sigaction(signalNumber, nullptr, &current);
-        if (current.sa_handler != SIG_IGN) ::sigaction(signalNumber, &fatal, nullptr);
+        return current.sa_handler == SIG_IGN;
+    };
+    for (int signalNumber : fatalSignals)
+        if (!ignored(signalNumber)) ::sigaction(signalNumber, &fatal, nullptr);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        if (!ignored(signalNumber)) ::sigaction(signalNumber, &fatal, nullptr);
+    if (!ignored(SIGPIPE)) {
+        struct sigaction pipe {};
+        pipe.sa_sigaction = onBrokenPipe;
+        sigfillset(&pipe.sa_mask);
+        pipe.sa_flags = SA_SIGINFO | SA_RESTART;
+        ::sigaction(SIGPIPE, &pipe, nullptr);
     }
+    for (int signalNumber : stopSignals)
+        if (!ignored(signalNumber)) installStopHandler(signalNumber);
     // Over a file-size limit a write fails (EFBIG) and is reported like a full disk, instead of the
     // signal ending the program with a file cut short.
     ::signal(SIGXFSZ, SIG_IGN);
