@@ -22,6 +22,11 @@ struct Frame {
 // cursor is, an SGR only when the attribute changes, and last the cursor at its cursor.
 void renderScreen(Frame& front, const Screen& wanted, std::string& out);
 
+// renderScreen for the program's last drawing: every row that holds only blanks on black is erased in
+// the terminal's own colours instead (SGR 0, then erase), so that what the shell writes afterwards, on
+// a light theme too, stands on the terminal's own background.
+void renderClosingScreen(Frame& front, const Screen& wanted, std::string& out);
+
 // Forgets what the terminal shows, so the next renderScreen draws the whole screen.
 void invalidateFrame(Frame& front);
 

@@ -263,6 +263,14 @@ void endOnBreakWhileTooSmall() {
     }
 }
 
+// The last drawing of a run, its blank rows in the terminal's own colours.
+void drawClosingScreen() {
+    if (inBackground || tooSmall) return;
+    output.clear();
+    platform::renderClosingScreen(front, platform::screen, output);
+    writeAll(output.data(), output.size(), false);
+}
+
 // Every resize draws the whole screen (or the notice) again: the terminal may have moved or dropped
 // anything it showed.
 void afterResize() {
@@ -362,11 +370,7 @@ void installHandlers() {
 void atExit() {
     runEndCleanup();
     if (!rawModeOn) return;
-    if (!tooSmall) {
-        output.clear();
-        platform::renderScreen(front, platform::screen, output);
-        writeAll(output.data(), output.size(), false);
-    }
+    drawClosingScreen();
     restoreTerminalNow();
 }
 
@@ -461,7 +465,8 @@ bool consoleIsTerminal() { return ::isatty(0) && ::isatty(1); }
 
 void endProgram(int status) {
     if (rawModeOn && !tooSmall) {
-        draw();
+        if (bellPending) writeAll("\a", 1, false);
+        drawClosingScreen();
         placePromptAfterScreen();
     }
     runEndCleanup();
