@@ -8,8 +8,9 @@ SAN_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1 \
           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # What the suite needs beyond the build: the man page lint, the Debian package (dpkg-shlibdeps and
-# file) and its check.
-TEST_PACKAGES = mandoc dpkg-dev file lintian
+# file) and its check, the two multiplexers the programs are tried in, and the locale sources a test
+# builds a Latin-1 locale from.
+TEST_PACKAGES = mandoc dpkg-dev file lintian tmux screen locales
 PACKAGE_PACKAGES = dpkg-dev file
 
 .PHONY: all deps test-deps configure run test test-plain test-sanitize clean

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 
+bool narrowInput = false;
+int narrowCodes[128];
+
 // The extended keys terminals send sequences for, with the PC's code for each modifier:
 // plain, with Shift, with Ctrl, with Alt (Meta counts as Alt; Ctrl wins over the others).
 enum Base { up, down, left, right, home, end, pageUp, pageDown, insert, del, f1, f2, f3, f4, f5, f6, f7, f8,
@@ -248,12 +251,18 @@ Step stepAt(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
     if (byte == 0x7F) return keyStep(1, keys::backspace);
     if (byte == '\n') return keyStep(1, keys::enter);
     if (byte < 0x80) return keyStep(1, byte);
+    if (narrowInput) return keyStep(1, narrowCodes[byte - 0x80]);
     Step step = utf8Step(bytes);
     if (step.kind == Step::incomplete && inputIsIdle) return dropped(bytes.size());
     return step;
 }
 
 } // namespace
+
+void useNarrowInput(const int (&codes)[128]) {
+    narrowInput = true;
+    for (int k = 0; k < 128; ++k) narrowCodes[k] = codes[k];
+}
 
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys) {
     std::size_t at = 0;

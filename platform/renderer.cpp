@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "platform/glyphs.h"
 
 namespace platform {
 
@@ -72,8 +72,10 @@ void moveTo(Frame& front, const Screen& wanted, int row, int col, std::string& o
                 bool usable = true;
                 for (int c = front.col; c < col && usable; ++c) {
                     const Cell& cell = wanted.cells[row][c];
-                    usable = cell == front.cells[row][c] && cell.attr == front.attr;
-                    again += cp437Utf8(cell.code);
+                    GlyphBytes glyph = glyphBytes(cell.code);
+                    usable = cell == front.cells[row][c] && cell.attr == front.attr &&
+                             glyph.lineDrawing == front.lineDrawing;
+                    again += glyph.bytes;
                 }
                 if (usable) consider(again);
             }
@@ -101,7 +103,12 @@ void drawCell(Frame& front, const Screen& wanted, int row, int col, std::string&
         appendSgr(out, front.attr, cell.attr);
         front.attr = cell.attr;
     }
-    out += cp437Utf8(cell.code);
+    GlyphBytes glyph = glyphBytes(cell.code);
+    if (glyph.lineDrawing != front.lineDrawing) {
+        out += glyph.lineDrawing ? enterLineDrawing() : leaveLineDrawing();
+        front.lineDrawing = glyph.lineDrawing;
+    }
+    out += glyph.bytes;
     front.cells[row][col] = cell;
     front.col = col + 1 < screenCols ? col + 1 : -1;
 }
@@ -129,6 +136,12 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
         for (int col = 0; col < screenCols; ++col)
             if (all || !(wanted.cells[row][col] == front.cells[row][col])) drawCell(front, wanted, row, col, out);
     front.valid = true;
+    // Never left in the line-drawing set between drawings, so whatever comes next (a signal's
+    // restore, the shell) writes plain characters.
+    if (front.lineDrawing) {
+        out += leaveLineDrawing();
+        front.lineDrawing = false;
+    }
     int col = wanted.cursorCol < screenCols ? wanted.cursorCol : screenCols - 1;
     moveTo(front, wanted, wanted.cursorRow, col, out);
 }

@@ -15,6 +15,7 @@ struct Frame {
     int col = -1;       // its column, -1 unknown (also after a glyph in the last column: the terminal's
                         // own pending wrap differs between terminals and window widths)
     int attr = -1;      // the attribute its current SGR gives, -1 unknown
+    bool lineDrawing = false; // switched to its line-drawing set (only ever within one rendering)
 };
 
 // Appends to out the bytes that make the terminal show wanted, given that it shows front, and updates

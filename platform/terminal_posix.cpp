@@ -17,6 +17,8 @@
 #include "platform/exitstatus.h"
 #include "platform/keydecoder.h"
 #include "platform/keys.h"
+#include "platform/locale.h"
+#include "platform/terminfo.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -374,6 +376,29 @@ void atExit() {
     restoreTerminalNow();
 }
 
+// The terminal type must be able to place the cursor, or nothing the renderer sends makes sense there.
+// A type with no terminfo entry at all is taken at its word: the renderer's sequences are those every
+// terminal of today understands, and only the line-drawing set is then unknown.
+bool terminalTypeFits() {
+    const char* type = std::getenv("TERM");
+    const char* name = program_invocation_short_name;
+    if (type == nullptr || *type == '\0') {
+        std::fprintf(stderr, "%s: TERM is not set; this program needs a terminal that can place the cursor (such as xterm)\n",
+                     name);
+        return false;
+    }
+    platform::TerminalFacts facts;
+    if (std::strcmp(type, "dumb") != 0) facts = platform::readTerminalFacts(type);
+    if (std::strcmp(type, "dumb") == 0 || (facts.described && !facts.placesCursor)) {
+        std::fprintf(stderr,
+                     "%s: the terminal type \"%s\" cannot place the cursor; this program needs one that can (such as xterm)\n",
+                     name, type);
+        return false;
+    }
+    platform::useLocaleCharset(facts);
+    return true;
+}
+
 void pause(int milliseconds) {
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
@@ -390,6 +415,11 @@ bool startTerminal() {
         if (ttyFd >= 0) ::close(ttyFd);
         ttyFd = -1;
         std::fprintf(stderr, "%s: this program needs a terminal\n", program_invocation_short_name);
+        return false;
+    }
+    if (!terminalTypeFits()) {
+        ::close(ttyFd);
+        ttyFd = -1;
         return false;
     }
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
