@@ -45,6 +45,7 @@ char narrowBytes[256];
 bool narrowLineDrawing[256];
 std::string enterSet;
 std::string leaveSet;
+std::string setUpSet;
 
 // The terminal's own character for a VT100 line-drawing character, or 0 when it has none.
 char terminalCharacterFor(std::string_view pairs, char vt100) {
@@ -64,13 +65,15 @@ GlyphBytes glyphBytes(std::uint8_t code) {
 
 std::string_view enterLineDrawing() { return enterSet; }
 std::string_view leaveLineDrawing() { return leaveSet; }
+std::string_view setUpLineDrawing() { return setUpSet; }
 
 void useNarrowGlyphs(const int (&nativeByte)[256], std::string_view lineDrawingPairs, std::string_view enter,
-                     std::string_view leave) {
+                     std::string_view leave, std::string_view setUp) {
     narrow = true;
     bool switchable = !enter.empty() && !leave.empty();
     enterSet = switchable ? enter : std::string_view();
     leaveSet = switchable ? leave : std::string_view();
+    setUpSet = switchable ? setUp : std::string_view();
     for (int code = 0; code < 256; ++code) {
         bool ascii = code >= 32 && code < 127;
         narrowBytes[code] = ascii ? static_cast<char>(code)
@@ -91,6 +94,7 @@ void useUtf8Glyphs() {
     narrow = false;
     enterSet.clear();
     leaveSet.clear();
+    setUpSet.clear();
 }
 
 } // namespace platform

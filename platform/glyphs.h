@@ -14,15 +14,17 @@ struct GlyphBytes {
 // How the glyph of this code goes out now (UTF-8 unless useNarrowGlyphs was called).
 GlyphBytes glyphBytes(std::uint8_t code);
 
-// The switches into and out of the line-drawing set (empty while it is not used).
+// The switches into and out of the line-drawing set, and what makes it the set switched to (sent
+// with every full drawing); all empty while it is not used.
 std::string_view enterLineDrawing();
 std::string_view leaveLineDrawing();
+std::string_view setUpLineDrawing();
 
 // For a narrow character set: nativeByte[code] is the byte the set has for that glyph, or -1. The
 // box and block glyphs use the line-drawing set when the terminal has one for them (terminfo's acsc
 // pairs and its switches); every other glyph its native byte, else its nearest ASCII character.
 void useNarrowGlyphs(const int (&nativeByte)[256], std::string_view lineDrawingPairs, std::string_view enter,
-                     std::string_view leave);
+                     std::string_view leave, std::string_view setUp);
 
 // Back to UTF-8 for every glyph.
 void useUtf8Glyphs();

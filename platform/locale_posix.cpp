@@ -58,7 +58,8 @@ bool useLocaleCharset(const TerminalFacts& facts) {
     int typed[128];
     for (int byte = 128; byte < 256; ++byte) typed[byte - 128] = typedCodeOf(static_cast<unsigned char>(byte), plainC);
     ::setlocale(LC_CTYPE, "C");
-    useNarrowGlyphs(nativeByte, facts.lineDrawingPairs, facts.enterLineDrawing, facts.leaveLineDrawing);
+    useNarrowGlyphs(nativeByte, facts.lineDrawingPairs, facts.enterLineDrawing, facts.leaveLineDrawing,
+                    facts.setUpLineDrawing);
     useNarrowInput(typed);
     return false;
 }

@@ -127,6 +127,7 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
     bool all = !front.valid;
     if (all) {
         // Clear first: in a larger window the area beside and below the screen keeps nothing old.
+        out += setUpLineDrawing();
         out += "\x1b[0m\x1b[H\x1b[J";
         front.row = 0;
         front.col = 0;

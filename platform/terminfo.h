@@ -10,6 +10,7 @@ struct TerminalFacts {
     std::string lineDrawingPairs;  // acsc: the VT100 line-drawing character, then the terminal's own
     std::string enterLineDrawing;  // smacs
     std::string leaveLineDrawing;  // rmacs
+    std::string setUpLineDrawing;  // enacs: makes the line-drawing set the one smacs switches to
 };
 
 // The facts for a terminal type (TERM's value); an unknown type gives described == false.

@@ -9,10 +9,24 @@ namespace platform {
 
 namespace {
 
+// A capability's bytes without its padding ("$<2>"): delays for terminals of another age, which
+// tputs would turn into waits and which no terminal of today needs.
 std::string stringCapability(const char* name) {
     const char* value = ::tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+    std::string bytes;
+    for (const char* at = value; *at != '\0'; ++at) {
+        if (at[0] == '$' && at[1] == '<') {
+            const char* end = at + 2;
+            while (*end != '\0' && *end != '>') ++end;
+            if (*end == '>') {
+                at = end;
+                continue;
+            }
+        }
+        bytes += *at;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -27,6 +41,7 @@ TerminalFacts readTerminalFacts(const char* type) {
     facts.lineDrawingPairs = stringCapability("acsc");
     facts.enterLineDrawing = stringCapability("smacs");
     facts.leaveLineDrawing = stringCapability("rmacs");
+    facts.setUpLineDrawing = stringCapability("enacs");
     ::del_curterm(cur_term);
     return facts;
 }
