@@ -19,7 +19,7 @@ constexpr char asciiOf[257] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"            // 128-159
     "aiounNao?--%%!<>"                            // 160-175
     ".:#|++++++|+++++"                            // 176-191
-    "+++++-++++++++=+"                            // 192-207
+    "++++-++++++++=++"                            // 192-207
     "+++++++++++#####"                            // 208-223
     "aBGpEsutFOOd8fen=+><()/~o..vn2# ";           // 224-255
 // clang-format on

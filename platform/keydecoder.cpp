@@ -264,6 +264,8 @@ void useNarrowInput(const int (&codes)[128]) {
     for (int k = 0; k < 128; ++k) narrowCodes[k] = codes[k];
 }
 
+void useUtf8Input() { narrowInput = false; }
+
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys) {
     std::size_t at = 0;
     while (at < bytes.size()) {
