@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,9 +39,28 @@ int typedCodeOf(unsigned char byte, bool plainC) {
     return cp437FromUnicode(static_cast<char32_t>(wide));
 }
 
+// The locale that names the character set, as setlocale would pick it from the environment.
+const char* localeName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "C";
+}
+
+// A name that says UTF-8 ("en_GB.UTF-8", "C.utf8") needs no loading of the locale to be sure of it,
+// and start-up stays as quick as it was.
+bool namesUtf8(const char* name) {
+    std::string lower;
+    for (const char* at = name; *at != '\0'; ++at)
+        if (*at != '-') lower += static_cast<char>(*at >= 'A' && *at <= 'Z' ? *at - 'A' + 'a' : *at);
+    return lower.find(".utf8") != std::string::npos;
+}
+
 } // namespace
 
 bool useLocaleCharset(const TerminalFacts& facts) {
+    if (namesUtf8(localeName())) return true;
     // The programs' own text handling stays in the C locale; only the set's facts are taken from it.
     if (::setlocale(LC_CTYPE, "") == nullptr) ::setlocale(LC_CTYPE, "C");
     const char* codeset = ::nl_langinfo(CODESET);
