@@ -68,11 +68,13 @@ bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options
             return false;
         }
         if (option->takesValue && value == nullptr) {
-            if (at + 1 >= argc) {
-                reason = "option '" + std::string(word) + "' needs a value";
-                return false;
-            }
-            value = argv[++at];
+            if (at + 1 < argc) value = argv[++at];
+        }
+        // An empty value names nothing, so it counts as none.
+        if (option->takesValue && (value == nullptr || *value == '\0')) {
+            std::string_view name = word.substr(0, word.find('='));
+            reason = "option '" + std::string(name) + "' needs a value";
+            return false;
         }
         found.push_back({option->id, value});
     }

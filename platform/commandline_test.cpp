@@ -27,7 +27,8 @@ const Case cases[] = {
     {{"-P/dev/null"}, true, {{2, "/dev/null"}}, ""},
     {{"--printer", "lp"}, true, {{2, "lp"}}, ""},
     {{"--printer=lp"}, true, {{2, "lp"}}, ""},
-    {{"--printer="}, true, {{2, ""}}, ""},
+    {{"--printer="}, false, {}, "option '--printer' needs a value"},
+    {{"-P", ""}, false, {}, "option '-P' needs a value"},
     {{"-P", "-h"}, true, {{2, "-h"}}, ""},      // a value may look like an option
     {{"-h", "--"}, true, {{1, ""}}, ""},
     {{"-P"}, false, {}, "option '-P' needs a value"},

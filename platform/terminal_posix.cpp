@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/exitstatus.h"
+#include "platform/glyphs.h"
 #include "platform/keydecoder.h"
 #include "platform/keys.h"
 #include "platform/locale.h"
@@ -70,11 +71,7 @@ void runEndCleanup() {
 }
 
 // Async-signal-safe: undoes raw mode once, however often it is called.
-void restoreTerminal() {
-    if (!rawModeOn) return;
-    rawModeOn = 0;
-    const char* bytes = restoreSequence;
-    std::size_t left = std::strlen(restoreSequence);
+void writeWhole(const char* bytes, std::size_t left) {
     while (left > 0) {
         ssize_t done = ::write(ttyFd, bytes, left);
         if (done < 0 && errno == EINTR) continue;
@@ -82,6 +79,15 @@ void restoreTerminal() {
         bytes += done;
         left -= static_cast<std::size_t>(done);
     }
+}
+
+void restoreTerminal() {
+    if (!rawModeOn) return;
+    rawModeOn = 0;
+    // A signal in the middle of a drawing may find the terminal in its line-drawing set.
+    std::string_view leave = platform::leaveLineDrawing();
+    writeWhole(leave.data(), leave.size());
+    writeWhole(restoreSequence, std::strlen(restoreSequence));
     ::tcsetattr(ttyFd, TCSANOW, &savedModes);
 }
 
