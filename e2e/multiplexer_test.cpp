@@ -83,7 +83,8 @@ struct Tmux {
 
     ~Tmux() { tmux({"kill-server"}); }
     Ran tmux(std::vector<std::string> words) {
-        words.insert(words.begin(), {"tmux", "-S", socket, "-f", "/dev/null"});
+        // Run from inside someone's tmux, the test's server is still its own.
+        words.insert(words.begin(), {"env", "-u", "TMUX", "tmux", "-S", socket, "-f", "/dev/null"});
         return runCommand(words);
     }
     bool start(const std::string& program, const std::string& env = "LC_ALL=C.UTF-8", const std::string& term = "",
@@ -213,7 +214,7 @@ struct InScreen : ::testing::Test {
     // screen itself runs in the same locale as the program, as on a desk set to it.
     void start(const std::string& program, const std::string& env) {
         e2e::Options options;
-        options.env = {"SCREENDIR=" + sockets, env};
+        options.env = {"SCREENDIR=" + sockets, "STY=", env};
         ASSERT_TRUE(term.start("/usr/bin/env", {"screen", "-c", "/dev/null", "-S", "e2e", "sh", "-c", paneCommand(program, env)},
                                options));
     }
