@@ -8,8 +8,9 @@ SAN_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1 \
           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # What the suite needs beyond the build: the man page lint, the Debian package (dpkg-shlibdeps and
-# file) and its check, and the private CUPS scheduler and its tools for the printing tests.
-TEST_PACKAGES = mandoc dpkg-dev file lintian cups-daemon cups-client
+# file) and its check, the private CUPS scheduler and its tools for the printing tests, the two
+# multiplexers the programs are tried in, and the locale sources a test builds a Latin-1 locale from.
+TEST_PACKAGES = mandoc dpkg-dev file lintian cups-daemon cups-client tmux screen locales
 PACKAGE_PACKAGES = dpkg-dev file
 
 .PHONY: all deps test-deps configure run test test-plain test-sanitize clean

@@ -1,6 +1,7 @@
 // The calculator's figures measured through a pty: start-up, echo bytes, the chart frame and its memory.
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,16 @@ Cells cellsOf(const e2e::PtySession& term) {
 
 } // namespace
 
+// Exec to the complete title screen, for the program and for cat of the very bytes the program sent,
+// in turns under the same harness: what start-up costs beyond sending the screen (the terminal's
+// set-up, the terminfo look-up, the locale) is the difference.
 void measureStartUp() {
     const char* figure = "vorlanx: exec to the complete title screen (median of 25)";
+    const char* againstCat = "vorlanx: exec to the title screen against cat of the same bytes (medians of 25)";
+    ScratchFolder folder;
+    const std::string sent = (folder.path / "title.bytes").string();
     std::vector<double> times;
+    std::vector<double> catTimes;
     for (int run = 0; run < startUpRuns; ++run) {
         e2e::PtySession term;
         const double start = now();
@@ -75,9 +83,22 @@ void measureStartUp() {
             return;
         }
         times.push_back(now() - start);
+        if (run == 0) std::ofstream(sent, std::ios::binary) << term.output();
         stop(term);
+        e2e::PtySession cat;
+        const double catStart = now();
+        if (!cat.start("/bin/cat", {sent}) || !cat.waitUntil([&] { return titleComplete(cat); })) {
+            addFailure(againstCat, "cat did not show the title screen");
+            return;
+        }
+        catTimes.push_back(now() - catStart);
+        cat.waitExit();
     }
     addFigure(figure, median(times) * 1000, "ms", 5);
+    addFigure(againstCat, median(times) / median(catTimes), "x", 1.2);
+    addNote("start-up: " + std::to_string(median(times) * 1000).substr(0, 4) + " ms for vorlanx against " +
+            std::to_string(median(catTimes) * 1000).substr(0, 4) + " ms for cat of its " +
+            std::to_string(std::ifstream(sent, std::ios::binary | std::ios::ate).tellg()) + " bytes.");
 }
 
 void measureEchoBytes() {

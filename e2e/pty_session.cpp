@@ -47,20 +47,26 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
     return argv;
 }
 
-// The child's environment: ours, TERM=xterm, then the extra entries (which win).
+// The child's environment: ours, TERM=xterm and LC_ALL=C.UTF-8, then the extra entries (which win).
 std::vector<std::string> environmentOf(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     auto overridden = [&](std::string_view entry) {
         auto name = entry.substr(0, entry.find('=') + 1);
         for (const auto& e : extra)
             if (std::string_view(e).substr(0, e.find('=') + 1) == name) return true;
-        return std::string_view(name) == "TERM=";
+        // The locale is the test's choice alone (LC_ALL=C.UTF-8 unless it names one).
+        return name == "TERM=" || name == "LANG=" || name == "LC_ALL=" || name == "LC_CTYPE=";
     };
     for (char** e = environ; *e; ++e)
         if (!overridden(*e)) env.emplace_back(*e);
     bool hasTerm = false;
     for (const auto& e : extra) hasTerm = hasTerm || e.rfind("TERM=", 0) == 0;
     if (!hasTerm) env.emplace_back("TERM=xterm");
+    // The programs follow the locale's character set; the tests read UTF-8 unless they choose a locale.
+    bool hasLocale = false;
+    for (const auto& e : extra)
+        hasLocale = hasLocale || e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0 || e.rfind("LC_CTYPE=", 0) == 0;
+    if (!hasLocale) env.emplace_back("LC_ALL=C.UTF-8");
     for (const auto& e : extra) env.push_back(e);
     return env;
 }

@@ -150,11 +150,10 @@ struct LastDrawing {
     }
 };
 
-// Indexed colours 0 and 7 are black and white in both the PC's order and the terminal's.
-bool whiteOnBlackBlank(const VTermScreenCell& cell) {
+// A blank in the terminal's own colours, as the exit clear leaves them so a light theme stays light.
+bool defaultColourBlank(const VTermScreenCell& cell) {
     const bool blank = cell.chars[0] == 0 || cell.chars[0] == U' ';
-    return blank && VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == white &&
-           VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == black;
+    return blank && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
 }
 
 // ---- Title screen ----
@@ -167,7 +166,7 @@ TEST_F(CalculatorTest, TitleScreenShowsItsTextsWhiteOnBlackWithTheCursorAfterThe
 
 // ---- Ways out ----
 
-TEST_F(CalculatorTest, NormalEndLeavesABlankWhiteOnBlackScreenAndTheTerminalAsItWas) {
+TEST_F(CalculatorTest, NormalEndLeavesABlankScreenInTheTerminalsOwnColoursAndTheTerminalAsItWas) {
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
     term.send("N\r");
     ASSERT_TRUE(term.waitForText("CARTRIDGE  "));
@@ -183,13 +182,16 @@ TEST_F(CalculatorTest, NormalEndLeavesABlankWhiteOnBlackScreenAndTheTerminalAsIt
     LastDrawing last(term.output());
     ASSERT_TRUE(last.complete);
     for (int row = 0; row < scrollingRows; ++row)
-        for (int col = 0; col < 80; ++col) ASSERT_TRUE(whiteOnBlackBlank(last.cell(row, col))) << row << "," << col;
+        for (int col = 0; col < 80; ++col) ASSERT_TRUE(defaultColourBlank(last.cell(row, col))) << row << "," << col;
     EXPECT_EQ(last.cursor().row, 0);
     EXPECT_EQ(last.cursor().col, 0);
     // The terminal shows that screen as it is, and the shell's prompt comes at its top left.
     for (int row = 0; row < scrollingRows; ++row) EXPECT_TRUE(rowBlank(term, row)) << term.rowText(row);
-    EXPECT_EQ(term.foreground(0, 0), white);
-    EXPECT_EQ(term.background(0, 0), black);
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            ASSERT_EQ(term.foreground(row, col), -1) << row << "," << col;
+            ASSERT_EQ(term.background(row, col), -1) << row << "," << col;
+        }
     EXPECT_EQ(term.cursorRow(), 0);
     EXPECT_EQ(term.cursorCol(), 0);
 }

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 
+bool narrowInput = false;
+int narrowCodes[128];
+
 // The extended keys terminals send sequences for, with the PC's code for each modifier:
 // plain, with Shift, with Ctrl, with Alt (Meta counts as Alt; Ctrl wins over the others).
 enum Base { up, down, left, right, home, end, pageUp, pageDown, insert, del, f1, f2, f3, f4, f5, f6, f7, f8,
@@ -231,31 +234,37 @@ Step escapeStep(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
     std::uint8_t next = bytes[1];
     if (next == '[') return controlSequenceStep(bytes, Intro::csi);
     if (next == 'O') return controlSequenceStep(bytes, Intro::ss3);
-    // Esc followed by a control byte (another Esc, Enter) is the Esc key on its own.
-    if (next < 0x20 || next == 0x7F) return keyStep(1, keys::escape);
-    // Esc with a character is Alt+character, a key the PC programs do not know.
-    if (next < 0x80) return dropped(2);
-    Step character = utf8Step(bytes.subspan(1));
-    if (character.kind == Step::incomplete) return character;
-    return dropped(1 + character.length);
+    // Anything else after an Esc in the same read is the Esc key, then a key of its own: a multiplexer
+    // (tmux, screen) passes a quick Esc and the next key together.
+    return keyStep(1, keys::escape);
 }
 
 Step stepAt(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
     std::uint8_t byte = bytes[0];
     if (byte == esc) {
         Step step = escapeStep(bytes, inputIsIdle);
-        if (step.kind == Step::incomplete && inputIsIdle) return dropped(bytes.size());
+        // Esc and "[" or "O" alone, and nothing more for a while: the two keys, not a sequence's start.
+        if (step.kind == Step::incomplete && inputIsIdle)
+            return bytes.size() == 2 ? keyStep(1, keys::escape) : dropped(bytes.size());
         return step;
     }
     if (byte == 0x7F) return keyStep(1, keys::backspace);
     if (byte == '\n') return keyStep(1, keys::enter);
     if (byte < 0x80) return keyStep(1, byte);
+    if (narrowInput) return keyStep(1, narrowCodes[byte - 0x80]);
     Step step = utf8Step(bytes);
     if (step.kind == Step::incomplete && inputIsIdle) return dropped(bytes.size());
     return step;
 }
 
 } // namespace
+
+void useNarrowInput(const int (&codes)[128]) {
+    narrowInput = true;
+    for (int k = 0; k < 128; ++k) narrowCodes[k] = codes[k];
+}
+
+void useUtf8Input() { narrowInput = false; }
 
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys) {
     std::size_t at = 0;

@@ -15,6 +15,11 @@ constexpr std::size_t maxPendingKeyBytes = 32;
 // inputIsIdle says nothing more came for a while: then a lone Esc is the Esc key and any other
 // incomplete sequence is dropped. Unknown sequences are dropped whole; a UTF-8 character is its code
 // page 437 code, or dropped when the page has none.
+// For a terminal whose character set is not UTF-8: each byte from 128 up is one character, typed as
+// codes[byte - 128] (a code page 437 code, or -1 to drop it). Until then, such bytes are UTF-8.
+void useNarrowInput(const int (&codes)[128]);
+void useUtf8Input();
+
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys);
 
 } // namespace platform

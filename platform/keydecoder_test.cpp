@@ -133,11 +133,32 @@ TEST(KeyDecoder, silenceMakesALoneEscTheEscKeyAndDropsTheRest) {
     Decoded lone = decode("\x1b", true);
     EXPECT_EQ(lone.keys, std::vector<int>{keys::escape});
     EXPECT_EQ(lone.used, 1u);
-    for (std::string_view cut : {"\x1b[", "\x1b[1;5", "\x1bO", "\xe2\x94"}) {
+    for (std::string_view cut : {"\x1b[1", "\x1b[1;5", "\x1bO5", "\xe2\x94"}) {
         Decoded d = decode(cut, true);
         EXPECT_TRUE(d.keys.empty()) << cut.substr(1);
         EXPECT_EQ(d.used, cut.size()) << cut.substr(1);
     }
+    // Esc with only the first byte of a sequence after it: the two keys, typed one after the other.
+    EXPECT_EQ(decodeAll("\x1b["), (std::vector<int>{keys::escape, '['}));
+    EXPECT_EQ(decodeAll("\x1bO"), (std::vector<int>{keys::escape, 'O'}));
+}
+
+// tmux and screen pass a quick Esc and the key after it in one read: Esc, then that key, whatever it is.
+TEST(KeyDecoder, escFollowedByAnotherKeyInTheSameReadIsEscThenThatKey) {
+    const struct {
+        std::string_view bytes;
+        std::vector<int> keys;
+    } cases[] = {
+        {"\x1bx", {keys::escape, 'x'}},
+        {"\x1b" "5", {keys::escape, '5'}},
+        {"\x1b ", {keys::escape, ' '}},
+        {"\x1b\x7f", {keys::escape, keys::backspace}},
+        {"\x1b\xc3\xa9", {keys::escape, 0x82}},
+        {"\x1b\xe2\x94\x80", {keys::escape, 0xC4}},
+        {"\x1b" "abc\r", {keys::escape, 'a', 'b', 'c', keys::enter}},
+        {"\x1bx\x1b[A", {keys::escape, 'x', keys::up}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes.substr(1);
 }
 
 TEST(KeyDecoder, escFollowedByAControlByteIsTheEscKey) {
@@ -154,8 +175,6 @@ TEST(KeyDecoder, unknownSequencesAreDroppedWholeNeverTyped) {
         "\x1b[99~",       // no such key
         "\x1b[E",         // keypad 5
         "\x1b[1;2;3A",    // too many parameters
-        "\x1bx",          // Alt+x
-        "\x1b\xc3\xa9",   // Alt+é
         "\x1b[1 q",       // an intermediate byte
         "\x1b[I",         // focus in
         "\x1b[9000000000000;5A", // a parameter far too large for any key

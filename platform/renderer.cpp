@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "platform/glyphs.h"
 
 namespace platform {
 
@@ -34,6 +34,9 @@ void appendSgr(std::string& out, int from, int to) {
         auto f = static_cast<std::uint8_t>(from);
         auto t = static_cast<std::uint8_t>(to);
         if (attrBlink(f) != attrBlink(t)) param(attrBlink(t) ? 5 : 25);
+        // Terminals that show a bright colour as bold (the Linux console, many emulators) keep it
+        // bright until the intensity itself is ended.
+        if (attrForeground(f) >= 8 && attrForeground(t) < 8) param(22);
         if (attrForeground(f) != attrForeground(t)) param(sgrForeground(attrForeground(t)));
         if (attrBackground(f) != attrBackground(t)) param(sgrBackground(attrBackground(t)));
     }
@@ -69,8 +72,10 @@ void moveTo(Frame& front, const Screen& wanted, int row, int col, std::string& o
                 bool usable = true;
                 for (int c = front.col; c < col && usable; ++c) {
                     const Cell& cell = wanted.cells[row][c];
-                    usable = cell == front.cells[row][c] && cell.attr == front.attr;
-                    again += cp437Utf8(cell.code);
+                    GlyphBytes glyph = glyphBytes(cell.code);
+                    usable = cell == front.cells[row][c] && cell.attr == front.attr &&
+                             glyph.lineDrawing == front.lineDrawing;
+                    again += glyph.bytes;
                 }
                 if (usable) consider(again);
             }
@@ -98,7 +103,12 @@ void drawCell(Frame& front, const Screen& wanted, int row, int col, std::string&
         appendSgr(out, front.attr, cell.attr);
         front.attr = cell.attr;
     }
-    out += cp437Utf8(cell.code);
+    GlyphBytes glyph = glyphBytes(cell.code);
+    if (glyph.lineDrawing != front.lineDrawing) {
+        out += glyph.lineDrawing ? enterLineDrawing() : leaveLineDrawing();
+        front.lineDrawing = glyph.lineDrawing;
+    }
+    out += glyph.bytes;
     front.cells[row][col] = cell;
     front.col = col + 1 < screenCols ? col + 1 : -1;
 }
@@ -117,6 +127,7 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
     bool all = !front.valid;
     if (all) {
         // Clear first: in a larger window the area beside and below the screen keeps nothing old.
+        out += setUpLineDrawing();
         out += "\x1b[0m\x1b[H\x1b[J";
         front.row = 0;
         front.col = 0;
@@ -126,8 +137,57 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
         for (int col = 0; col < screenCols; ++col)
             if (all || !(wanted.cells[row][col] == front.cells[row][col])) drawCell(front, wanted, row, col, out);
     front.valid = true;
+    // Never left in the line-drawing set between drawings, so whatever comes next (a signal's
+    // restore, the shell) writes plain characters.
+    if (front.lineDrawing) {
+        out += leaveLineDrawing();
+        front.lineDrawing = false;
+    }
     int col = wanted.cursorCol < screenCols ? wanted.cursorCol : screenCols - 1;
     moveTo(front, wanted, wanted.cursorRow, col, out);
+}
+
+namespace {
+
+bool plainBlankRow(const Screen& screen, int row) {
+    for (const Cell& cell : screen.cells[row]) {
+        bool blankGlyph = cell.code == 0 || cell.code == 32 || cell.code == 255;
+        if (!blankGlyph || attrBackground(cell.attr) != 0 || attrBlink(cell.attr)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void renderClosingScreen(Frame& front, const Screen& wanted, std::string& out) {
+    bool blankRows[screenRows];
+    bool allBlank = true;
+    for (int row = 0; row < screenRows; ++row) {
+        blankRows[row] = plainBlankRow(wanted, row);
+        allBlank = allBlank && blankRows[row];
+    }
+    if (!front.valid || allBlank) {
+        out += "\x1b[0m\x1b[H\x1b[J";
+        front.row = 0;
+        front.col = 0;
+        // Rows left to draw are marked as showing something else.
+        for (int row = 0; row < screenRows; ++row)
+            for (int col = 0; col < screenCols; ++col) {
+                front.cells[row][col] = wanted.cells[row][col];
+                if (!blankRows[row]) front.cells[row][col].code ^= 1;
+            }
+        front.valid = true;
+    } else {
+        out += "\x1b[0m";
+        for (int row = 0; row < screenRows; ++row) {
+            if (!blankRows[row]) continue;
+            moveTo(front, wanted, row, 0, out);
+            out += "\x1b[2K";
+            for (int col = 0; col < screenCols; ++col) front.cells[row][col] = wanted.cells[row][col];
+        }
+    }
+    front.attr = -1;
+    renderScreen(front, wanted, out);
 }
 
 void renderTooSmall(Frame& front, std::string_view programName, int rows, int cols, std::string& out) {

@@ -15,12 +15,18 @@ struct Frame {
     int col = -1;       // its column, -1 unknown (also after a glyph in the last column: the terminal's
                         // own pending wrap differs between terminals and window widths)
     int attr = -1;      // the attribute its current SGR gives, -1 unknown
+    bool lineDrawing = false; // switched to its line-drawing set (only ever within one rendering)
 };
 
 // Appends to out the bytes that make the terminal show wanted, given that it shows front, and updates
 // front: only the cells that differ, a cursor move only where the next one is not where the terminal's
 // cursor is, an SGR only when the attribute changes, and last the cursor at its cursor.
 void renderScreen(Frame& front, const Screen& wanted, std::string& out);
+
+// renderScreen for the program's last drawing: every row that holds only blanks on black is erased in
+// the terminal's own colours instead (SGR 0, then erase), so that what the shell writes afterwards, on
+// a light theme too, stands on the terminal's own background.
+void renderClosingScreen(Frame& front, const Screen& wanted, std::string& out);
 
 // Forgets what the terminal shows, so the next renderScreen draws the whole screen.
 void invalidateFrame(Frame& front);

@@ -24,6 +24,9 @@ struct StrictTerminal {
     int row = 0, col = 0;
     bool pendingWrap = false;
     int pen = -1;
+    // Like the Linux console and the emulators that show bright as bold: SGR 90-97 also turn on an
+    // intensity that only 22 or 0 turn off, and a dark colour set meanwhile still shows bright.
+    bool intensity = false;
     std::string fault;
 
     StrictTerminal() {
@@ -42,11 +45,19 @@ struct StrictTerminal {
         for (int p : params) {
             if (p == 0) {
                 pen = -1;
+                intensity = false;
+                continue;
+            }
+            if (p == 22) {
+                intensity = false;
                 continue;
             }
             if (pen < 0) pen = 0x07; // a reset pen in these tests counts as white on black
             if (p >= 30 && p <= 37) pen = (pen & ~0x0F) | pcOfSgr(p - 30);
-            else if (p >= 90 && p <= 97) pen = (pen & ~0x0F) | (8 + pcOfSgr(p - 90));
+            else if (p >= 90 && p <= 97) {
+                pen = (pen & ~0x0F) | (8 + pcOfSgr(p - 90));
+                intensity = true;
+            }
             else if (p >= 40 && p <= 47) pen = (pen & ~0x70) | (pcOfSgr(p - 40) << 4);
             else if (p == 5) pen |= 0x80;
             else if (p == 25) pen &= ~0x80;
@@ -94,6 +105,13 @@ struct StrictTerminal {
                                 attr[r][c] = -1;
                             }
                     break;
+                case 'K':
+                    if (arg(0) != 2) fault = "CSI K other than 2";
+                    for (int c = 0; c < screenCols; ++c) {
+                        glyph[row][c] = U' ';
+                        attr[row][c] = pen < 0 ? -1 : pen;
+                    }
+                    break;
                 case 'm': {
                     std::vector<int> ps;
                     for (int p : params) ps.push_back(p < 0 ? 0 : p);
@@ -123,7 +141,7 @@ struct StrictTerminal {
                     return;
                 }
                 glyph[row][col] = c;
-                attr[row][col] = pen;
+                attr[row][col] = pen < 0 ? pen : pen | (intensity ? 0x08 : 0);
                 if (col == screenCols - 1) pendingWrap = true;
                 else ++col;
                 i += length;
@@ -198,6 +216,33 @@ TEST_F(RendererTest, smallChangesByteForByte) {
     put(0, 5, 'Z', makeAttr(14, 1, true));
     put(0, 6, 'Z', makeAttr(14, 1));
     EXPECT_EQ(render(), "\x1b[1;6H\x1b[5;93;44mZ\x1b[25mZ\x1b[10;23H");
+    // From bright to dark: the intensity ended first, for terminals that show bright as bold.
+    put(0, 7, 'Z', makeAttr(6, 1));
+    EXPECT_EQ(render(), "\x1b[1;8H\x1b[22;33mZ\x1b[10;23H");
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+}
+
+// Every attribute after every other, on a terminal that shows bright as bold: each cell shows its own
+// colours, so a bright foreground or a blink never runs on into a cell that lacks it.
+TEST_F(RendererTest, everyBrightOrBlinkingRunIsEndedBeforeACellWithoutIt) {
+    render();
+    int col = 0;
+    int row = 0;
+    for (int from = 0; from < 256; from += 3)
+        for (int to = 0; to < 256; to += 5) {
+            put(row, col, 'a', static_cast<std::uint8_t>(from));
+            put(row, col + 1, 'b', static_cast<std::uint8_t>(to));
+            col += 2;
+            if (col >= screenCols) {
+                col = 0;
+                if (++row == screenRows) {
+                    row = 0;
+                    render();
+                    ASSERT_EQ(terminal.differenceFrom(screen), "") << from << " to " << to;
+                }
+            }
+        }
+    render();
     EXPECT_EQ(terminal.differenceFrom(screen), "");
 }
 
@@ -284,6 +329,39 @@ TEST_F(RendererTest, anEchoedCharacterCostsAtMost16Bytes) {
         std::string bytes = render();
         ASSERT_LE(bytes.size(), 16u) << "round " << round;
         ASSERT_EQ(terminal.differenceFrom(screen), "") << "round " << round;
+    }
+}
+
+// The last drawing: blank rows on black become the terminal's own blanks (attribute -1 here), the rest
+// stays as drawn, whether the terminal's content was known or not.
+TEST_F(RendererTest, theClosingScreenLeavesBlankRowsInTheTerminalsOwnColours) {
+    for (bool known : {true, false}) {
+        front = {};
+        screen = {};
+        terminal = {};
+        for (int col = 0; col < screenCols; ++col) put(3, col, ' ', makeAttr(0, 7)); // blanks on white stay
+        put(5, 2, 'x', makeAttr(14, 1));
+        put(7, 0, 0, makeAttr(7, 0, true));                                          // a blinking blank stays
+        put(9, 0, static_cast<char>(255), makeAttr(15, 0));                          // a blank of another kind goes
+        cursor(5, 3);
+        if (known) render();
+        std::string out;
+        platform::renderClosingScreen(front, screen, out);
+        terminal.feed(out);
+        ASSERT_EQ(terminal.fault, "");
+        for (int row = 0; row < screenRows; ++row)
+            for (int col = 0; col < screenCols; ++col) {
+                bool kept = row == 3 || row == 5 || row == 7;
+                int expected = kept ? screen.cells[row][col].attr : -1;
+                ASSERT_EQ(terminal.attr[row][col], expected) << known << " " << row << "," << col;
+                ASSERT_EQ(terminal.glyph[row][col], kept ? platform::cp437ToUnicode(screen.cells[row][col].code) : U' ');
+            }
+        EXPECT_EQ(terminal.row, 5);
+        EXPECT_EQ(terminal.col, 3);
+        // Nothing left to draw afterwards.
+        std::string again;
+        platform::renderScreen(front, screen, again);
+        EXPECT_EQ(again, "");
     }
 }
 

@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
+#include "platform/glyphs.h"
 #include "platform/keydecoder.h"
+#include "platform/keys.h"
+#include "platform/locale.h"
+#include "platform/terminfo.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -23,15 +28,19 @@ namespace {
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int escapeWaitMs = 40;
-// Exit status when the terminal goes away, as a shell reports a hangup.
-constexpr int hangupStatus = 128 + SIGHUP;
 
 // SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it. The normal
 // end puts the prompt nearer (promptPlacement); a signal's handler can only send this fixed form.
 constexpr char belowTheScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 char restoreSequence[32] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the program: each restores the terminal first. The real-time
+// signals (SIGRTMIN to SIGRTMAX) join them at start, as their numbers are known only then.
+constexpr int fatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS,
+                                SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+// The signals that stop the program: the terminal goes back to the shell for the time of the stop.
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 int ttyFd = -1;
 termios savedModes;
@@ -39,6 +48,7 @@ volatile sig_atomic_t rawModeOn = 0;
 int wakePipe[2] = {-1, -1}; // written by the resize and continue handlers, read by waitKey
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+bool inBackground = false; // continued while another process group has the terminal: nothing is drawn
 void (*endCleanup)() = nullptr;
 volatile sig_atomic_t cleanupDone = 0;
 
@@ -61,11 +71,7 @@ void runEndCleanup() {
 }
 
 // Async-signal-safe: undoes raw mode once, however often it is called.
-void restoreTerminal() {
-    if (!rawModeOn) return;
-    rawModeOn = 0;
-    const char* bytes = restoreSequence;
-    std::size_t left = std::strlen(restoreSequence);
+void writeWhole(const char* bytes, std::size_t left) {
     while (left > 0) {
         ssize_t done = ::write(ttyFd, bytes, left);
         if (done < 0 && errno == EINTR) continue;
@@ -73,6 +79,15 @@ void restoreTerminal() {
         bytes += done;
         left -= static_cast<std::size_t>(done);
     }
+}
+
+void restoreTerminal() {
+    if (!rawModeOn) return;
+    rawModeOn = 0;
+    // A signal in the middle of a drawing may find the terminal in its line-drawing set.
+    std::string_view leave = platform::leaveLineDrawing();
+    writeWhole(leave.data(), leave.size());
+    writeWhole(restoreSequence, std::strlen(restoreSequence));
     ::tcsetattr(ttyFd, TCSANOW, &savedModes);
 }
 
@@ -85,6 +100,53 @@ void onFatalSignal(int signalNumber) {
     // action, when the handler returns.
     ::raise(signalNumber);
 }
+
+// A broken pipe from one of the program's own writes (the kernel sends it as the writing process) lets
+// that write fail with EPIPE, to be reported like any failed write; sent by anyone else, it ends the
+// program as every other fatal signal does.
+void onBrokenPipe(int signalNumber, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+    ::signal(signalNumber, SIG_DFL);
+    onFatalSignal(signalNumber);
+}
+
+void installStopHandler(int signalNumber);
+
+// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
+// signal's own default action, so the shell sees the stop it expects. When the program is in the
+// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
+// the terminal again and redraws.
+void onStopSignal(int signalNumber) {
+    int savedErrno = errno;
+    bool tookTerminal = rawModeOn;
+    if (rawModeOn && ::tcgetpgrp(ttyFd) == ::getpgrp()) restoreTerminal();
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::raise(signalNumber);
+    // Delivered here, to the default action: the stop. A group with no shell left to continue it
+    // (an orphaned one) is not stopped by the system, and goes on at once.
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    installStopHandler(signalNumber);
+    if (tookTerminal) {
+        continued = 1;
+        char byte = 1;
+        ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
+
+void installStopHandler(int signalNumber) {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigfillset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(signalNumber, &stop, nullptr);
+}
+
+bool inForeground() { return ::tcgetpgrp(ttyFd) == ::getpgrp(); }
 
 void onWakeSignal(int signalNumber) {
     int savedErrno = errno;
@@ -148,7 +210,7 @@ void placePromptAfterScreen() {
 [[noreturn]] void terminalGone() {
     runEndCleanup();
     restoreTerminalNow();
-    std::exit(hangupStatus);
+    std::exit(platform::exitHangup);
 }
 
 // Sends all bytes, waiting while the terminal's output queue is full; a terminal that is gone ends the
@@ -183,6 +245,7 @@ void readWindowSize() {
 
 // Draws what changed (or the whole screen, or the too-small notice) in one write.
 void draw() {
+    if (inBackground) return;
     output.clear();
     if (tooSmall) {
         if (!noticeShown)
@@ -196,12 +259,33 @@ void draw() {
     if (!output.empty()) writeAll(output.data(), output.size());
 }
 
+// Ctrl+C typed while the notice hides the screen ends the program as the break does elsewhere, but at
+// once: there is no screen to report it on, and the window may never grow.
+void endOnBreakWhileTooSmall() {
+    if (!tooSmall) return;
+    for (std::size_t at = nextTyped; at < typed.size(); ++at) {
+        if (typed[at] != keys::ctrlC) continue;
+        runEndCleanup();
+        restoreTerminalNow();
+        std::exit(platform::exitInterrupted);
+    }
+}
+
+// The last drawing of a run, its blank rows in the terminal's own colours.
+void drawClosingScreen() {
+    if (inBackground || tooSmall) return;
+    output.clear();
+    platform::renderClosingScreen(front, platform::screen, output);
+    writeAll(output.data(), output.size(), false);
+}
+
 // Every resize draws the whole screen (or the notice) again: the terminal may have moved or dropped
 // anything it showed.
 void afterResize() {
     readWindowSize();
     platform::invalidateFrame(front);
     noticeShown = false;
+    endOnBreakWhileTooSmall();
 }
 
 void handleWakeups() {
@@ -210,10 +294,14 @@ void handleWakeups() {
     }
     if (continued) {
         // Back from a stop: whoever had the terminal meanwhile may have changed its modes and content.
-        // The modes to restore at the end stay those from the start.
+        // The modes to restore at the end stay those from the start. Continued in the background, the
+        // program leaves the terminal to the shell until it is brought to the foreground (SIGCONT again).
         continued = 0;
-        enterRawMode();
-        afterResize();
+        inBackground = !inForeground();
+        if (!inBackground) {
+            enterRawMode();
+            afterResize();
+        }
     }
     if (resized) {
         resized = 0;
@@ -233,6 +321,7 @@ bool readInput() {
     if (got > 0) {
         input.insert(input.end(), buffer, buffer + got);
         decodeInput(false);
+        endOnBreakWhileTooSmall();
         return true;
     }
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) terminalGone();
@@ -255,12 +344,25 @@ void installHandlers() {
     fatal.sa_handler = onFatalSignal;
     sigfillset(&fatal.sa_mask);
     fatal.sa_flags = SA_RESETHAND;
-    for (int signalNumber : fatalSignals) {
-        // A signal ignored by whoever started the program (nohup) stays ignored.
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    auto ignored = [](int signalNumber) {
         struct sigaction current {};
         ::sigaction(signalNumber, nullptr, &current);
-        if (current.sa_handler != SIG_IGN) ::sigaction(signalNumber, &fatal, nullptr);
+        return current.sa_handler == SIG_IGN;
+    };
+    for (int signalNumber : fatalSignals)
+        if (!ignored(signalNumber)) ::sigaction(signalNumber, &fatal, nullptr);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        if (!ignored(signalNumber)) ::sigaction(signalNumber, &fatal, nullptr);
+    if (!ignored(SIGPIPE)) {
+        struct sigaction pipe {};
+        pipe.sa_sigaction = onBrokenPipe;
+        sigfillset(&pipe.sa_mask);
+        pipe.sa_flags = SA_SIGINFO | SA_RESTART;
+        ::sigaction(SIGPIPE, &pipe, nullptr);
     }
+    for (int signalNumber : stopSignals)
+        if (!ignored(signalNumber)) installStopHandler(signalNumber);
     // Over a file-size limit a write fails (EFBIG) and is reported like a full disk, instead of the
     // signal ending the program with a file cut short.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -276,12 +378,31 @@ void installHandlers() {
 void atExit() {
     runEndCleanup();
     if (!rawModeOn) return;
-    if (!tooSmall) {
-        output.clear();
-        platform::renderScreen(front, platform::screen, output);
-        writeAll(output.data(), output.size(), false);
-    }
+    drawClosingScreen();
     restoreTerminalNow();
+}
+
+// The terminal type must be able to place the cursor, or nothing the renderer sends makes sense there.
+// A type with no terminfo entry at all is taken at its word: the renderer's sequences are those every
+// terminal of today understands, and only the line-drawing set is then unknown.
+bool terminalTypeFits() {
+    const char* type = std::getenv("TERM");
+    const char* name = program_invocation_short_name;
+    if (type == nullptr || *type == '\0') {
+        std::fprintf(stderr, "%s: TERM is not set; this program needs a terminal that can place the cursor (such as xterm)\n",
+                     name);
+        return false;
+    }
+    platform::TerminalFacts facts;
+    if (std::strcmp(type, "dumb") != 0) facts = platform::readTerminalFacts(type);
+    if (std::strcmp(type, "dumb") == 0 || (facts.described && !facts.placesCursor)) {
+        std::fprintf(stderr,
+                     "%s: the terminal type \"%s\" cannot place the cursor; this program needs one that can (such as xterm)\n",
+                     name, type);
+        return false;
+    }
+    platform::useLocaleCharset(facts);
+    return true;
 }
 
 void pause(int milliseconds) {
@@ -300,6 +421,11 @@ bool startTerminal() {
         if (ttyFd >= 0) ::close(ttyFd);
         ttyFd = -1;
         std::fprintf(stderr, "%s: this program needs a terminal\n", program_invocation_short_name);
+        return false;
+    }
+    if (!terminalTypeFits()) {
+        ::close(ttyFd);
+        ttyFd = -1;
         return false;
     }
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -375,7 +501,8 @@ bool consoleIsTerminal() { return ::isatty(0) && ::isatty(1); }
 
 void endProgram(int status) {
     if (rawModeOn && !tooSmall) {
-        draw();
+        if (bellPending) writeAll("\a", 1, false);
+        drawClosingScreen();
         placePromptAfterScreen();
     }
     runEndCleanup();

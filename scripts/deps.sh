@@ -3,7 +3,7 @@
 # packaging or fuzzing needs). As root it runs apt-get for whatever is missing; otherwise it names
 # the packages to install and fails.
 set -eu
-need="cmake make g++ libgtest-dev libvterm-dev libcups2-dev"
+need="cmake make g++ libgtest-dev libvterm-dev libcups2-dev libncurses-dev"
 for extra in "$@"; do need="$need $extra"; done
 missing=""
 for pkg in $need; do

@@ -1,0 +1,272 @@
+// Both programs inside the two terminal multiplexers, each started by the test on a socket or folder
+// of its own (never the user's sessions): tmux read back through capture-pane, GNU screen through the
+// terminal it is attached to. They pass a quick Esc and the next key in one read, keep their own idea
+// of the colours, and translate the line-drawing set for the terminal outside.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "e2e/scratch_folder.h"
+
+namespace {
+
+const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
+const std::string ties = E2E_BUILD_DIR "/ties";
+
+// A command's standard output (and error), run to its end; status -1 when it could not run.
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+
+Ran runCommand(const std::vector<std::string>& words) {
+    Ran ran;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return ran;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        std::vector<char*> argv;
+        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+bool installed(const char* program) { return runCommand({"sh", "-c", std::string("command -v ") + program}).status == 0; }
+
+// Polls until condition() holds, for at most timeoutMs.
+template <typename Condition> bool pollFor(Condition condition, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The program's command line in the pane: the program, then its status once it ends, then a wait for
+// a line, so the pane and its last screen stay for the test to read.
+std::string paneCommand(const std::string& program, const std::string& env, const std::string& workDir = "/") {
+    return "cd " + workDir + " && env " + env + " " + program + "; echo \"END $?\"; read line";
+}
+
+// A tmux server of the test's own, on a socket in a temporary folder, with no configuration.
+struct Tmux {
+    e2e::ScratchFolder folder;
+    std::string socket = (folder.path / "sock").string();
+
+    ~Tmux() { tmux({"kill-server"}); }
+    Ran tmux(std::vector<std::string> words) {
+        // Run from inside someone's tmux, the test's server is still its own.
+        words.insert(words.begin(), {"env", "-u", "TMUX", "tmux", "-S", socket, "-f", "/dev/null"});
+        return runCommand(words);
+    }
+    bool start(const std::string& program, const std::string& env = "LC_ALL=C.UTF-8", const std::string& term = "",
+               const std::string& workDir = "/") {
+        std::string command = paneCommand(program, env + (term.empty() ? "" : " TERM=" + term), workDir);
+        return tmux({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "sh", "-c", command}).status == 0;
+    }
+    std::string screen(bool colours = false) {
+        return tmux({"capture-pane", "-p", "-t", "t", colours ? "-e" : "-J"}).out;
+    }
+    bool waitFor(const std::string& text, int timeoutMs = 5000) {
+        return pollFor([&] { return screen().find(text) != std::string::npos; }, timeoutMs);
+    }
+    // Bytes as one write to the pane, as a quick typist's keys arrive.
+    void type(const std::string& bytes) { tmux({"send-keys", "-t", "t", "-l", bytes}); }
+};
+
+struct InTmux : ::testing::Test {
+    Tmux mux;
+    void SetUp() override {
+        if (!installed("tmux")) GTEST_SKIP() << "tmux is missing (the suite installs it: make test-deps)";
+    }
+};
+
+// tmux passes Esc and the next key in one read: the entry is erased, and the key typed into it.
+TEST_F(InTmux, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
+    ASSERT_TRUE(mux.start(vorlanx));
+    ASSERT_TRUE(mux.waitFor("Do you need instructions (Y/N) ? ")) << mux.screen();
+    mux.type("N\r");
+    ASSERT_TRUE(mux.waitFor("CARTRIDGE  ")) << mux.screen();
+    mux.type("30-06");
+    ASSERT_TRUE(mux.waitFor("CARTRIDGE  30-06")) << mux.screen();
+    mux.type("\x1b" "x");
+    ASSERT_TRUE(mux.waitFor("CARTRIDGE  x ")) << mux.screen();
+    EXPECT_EQ(mux.screen().find("30-06"), std::string::npos) << mux.screen();
+}
+
+// After the exit clear nothing stands in the program's colours: the shell's line and the cleared rows
+// are in the pane's own colours, so a light theme stays light.
+TEST_F(InTmux, theExitLeavesEveryCellInTheTerminalsOwnColours) {
+    ASSERT_TRUE(mux.start(vorlanx));
+    ASSERT_TRUE(mux.waitFor("Do you need instructions (Y/N) ? ")) << mux.screen();
+    mux.type("N\r");
+    ASSERT_TRUE(mux.waitFor("CARTRIDGE  ")) << mux.screen();
+    mux.type("\r\r\r\r\r\r\r");
+    ASSERT_TRUE(mux.waitFor("Another bullet  ? ")) << mux.screen();
+    mux.type("\r");
+    ASSERT_TRUE(mux.waitFor("END 0")) << mux.screen();
+    std::string coloured = mux.screen(true);
+    EXPECT_EQ(coloured.find("\x1b["), std::string::npos) << coloured;
+    EXPECT_EQ(coloured.rfind("END 0", 0), 0u) << coloured; // the shell's line at the top left
+}
+
+// The tie tool's end: its last screen stays, and what comes after it is in the pane's own colours.
+TEST_F(InTmux, afterTheTieToolEndsTheShellWritesInItsOwnColours) {
+    e2e::ScratchFolder work;
+    std::filesystem::copy_file(E2E_SOURCE_DIR "/examples/RESULT.TXT", work.path / "RESULT.TXT");
+    ASSERT_TRUE(mux.start(ties, "LC_ALL=C.UTF-8", "", work.path.string()));
+    ASSERT_TRUE(mux.waitFor(" q: Quit")) << mux.screen();
+    mux.type("q");
+    ASSERT_TRUE(mux.waitFor("END ")) << mux.screen();
+    std::string coloured = mux.screen(true);
+    std::size_t end = coloured.find("END ");
+    ASSERT_NE(end, std::string::npos);
+    std::size_t lineStart = coloured.rfind('\n', end);
+    std::string endLine = coloured.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    // tmux marks a line in the default colours with their own resets.
+    for (std::string reset : {"\x1b[39m", "\x1b[49m"})
+        for (std::size_t at; (at = endLine.find(reset)) != std::string::npos;) endLine.erase(at, reset.size());
+    EXPECT_EQ(endLine.find("\x1b["), std::string::npos) << coloured;
+}
+
+struct PaneType {
+    const char* name;
+    const char* term;
+};
+void PrintTo(const PaneType& type, std::ostream* out) { *out << type.name; }
+const PaneType paneTypes[] = {{"screen", "screen"},           {"screen256", "screen-256color"},
+                              {"tmux", "tmux"},               {"tmux256", "tmux-256color"},
+                              {"xterm", "xterm"},             {"xterm256", "xterm-256color"},
+                              {"vt220", "vt220"}};
+
+class UnderLangC : public InTmux, public ::testing::WithParamInterface<PaneType> {};
+
+// LANG=C under every terminal type tmux is run with: the chart's frame goes through the line-drawing
+// set (tmux keeps its letters, "lqk" for a top edge) and no byte of UTF-8 reaches the pane.
+TEST_P(UnderLangC, theChartsFrameUsesTheLineDrawingSet) {
+    if (runCommand({"infocmp", GetParam().term}).status != 0) GTEST_SKIP() << "no terminfo entry " << GetParam().term;
+    ASSERT_TRUE(mux.start(vorlanx, "LC_ALL=C", GetParam().term));
+    ASSERT_TRUE(mux.waitFor("Do you need instructions (Y/N) ? ")) << mux.screen();
+    mux.type("N\r");
+    ASSERT_TRUE(mux.waitFor("CARTRIDGE  ")) << mux.screen();
+    mux.type("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
+    ASSERT_TRUE(mux.waitFor("8) Other    #")) << mux.screen();
+    mux.type("8\r");
+    ASSERT_TRUE(mux.waitFor("PLEASE FURNISH >")) << mux.screen();
+    mux.type(".4\r");
+    ASSERT_TRUE(mux.waitFor("Ammo Box Data Insert (Y/N) ? ")) << mux.screen();
+    std::string shown = mux.screen();
+    EXPECT_NE(shown.find("         lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqk"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("  Hight >tqqqqqqqqqqqq * qqq"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("         mqqqq"), std::string::npos) << shown;
+    for (char byte : shown) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, UnderLangC, ::testing::ValuesIn(paneTypes),
+                         [](const ::testing::TestParamInfo<PaneType>& test) { return std::string(test.param.name); });
+
+// GNU screen, attached to a terminal of the test's (80x25, xterm), with its sockets in a folder of its
+// own and no configuration: what it shows is read back from that terminal.
+struct InScreen : ::testing::Test {
+    e2e::ScratchFolder folder;
+    std::string sockets = (folder.path / "screens").string();
+    e2e::PtySession term;
+
+    void SetUp() override {
+        if (!installed("screen")) GTEST_SKIP() << "GNU screen is missing (the suite installs it: make test-deps)";
+        ::mkdir(sockets.c_str(), 0700);
+    }
+    void TearDown() override {
+        if (installed("screen")) {
+            std::string env = "SCREENDIR=" + sockets;
+            runCommand({"env", env, "screen", "-S", "e2e", "-X", "quit"});
+        }
+    }
+    // screen itself runs in the same locale as the program, as on a desk set to it.
+    void start(const std::string& program, const std::string& env) {
+        e2e::Options options;
+        options.env = {"SCREENDIR=" + sockets, "STY=", env};
+        ASSERT_TRUE(term.start("/usr/bin/env", {"screen", "-c", "/dev/null", "-S", "e2e", "sh", "-c", paneCommand(program, env)},
+                               options));
+    }
+};
+
+TEST_F(InScreen, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
+    ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
+    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
+    term.send("N\r");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
+    term.send("30-06");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  30-06")) << term.screenText();
+    term.send("\x1b" "x");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  x ")) << term.screenText();
+    EXPECT_FALSE(term.contains("30-06")) << term.screenText();
+}
+
+// LANG=C inside screen: the frame does not vanish; screen shows it with the outer terminal's own
+// line-drawing set.
+TEST_F(InScreen, underLangCTheChartsFrameShows) {
+    ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C"));
+    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
+    term.send("N\r");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
+    term.send("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
+    ASSERT_TRUE(term.waitForText("8) Other    #")) << term.screenText();
+    term.send("8\r");
+    ASSERT_TRUE(term.waitForText("PLEASE FURNISH >")) << term.screenText();
+    term.send(".4\r");
+    ASSERT_TRUE(term.waitForText("Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
+    EXPECT_EQ(term.glyph(9, 9), U'┌') << term.screenText();
+    EXPECT_EQ(term.glyph(9, 40), U'─');
+    EXPECT_EQ(term.glyph(9, 73), U'┐');
+    EXPECT_EQ(term.glyph(12, 9), U'├');
+    EXPECT_EQ(term.glyph(21, 9), U'└');
+}
+
+// The exit inside screen: the cleared rows and the shell's line in the terminal's own colours.
+TEST_F(InScreen, theExitLeavesTheTerminalsOwnColours) {
+    ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
+    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
+    term.send("N\r");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
+    term.send("\r\r\r\r\r\r\r");
+    ASSERT_TRUE(term.waitForText("Another bullet  ? ")) << term.screenText();
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText("END 0")) << term.screenText();
+    for (int row = 0; row < 24; ++row)
+        for (int col = 0; col < 80; ++col) {
+            ASSERT_EQ(term.background(row, col), -1) << row << "," << col << "\n" << term.screenText();
+            ASSERT_EQ(term.foreground(row, col), -1) << row << "," << col;
+        }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "platform/commandline.h"
+
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/exitstatus.h"
+
+namespace platform {
+
+namespace {
+
+const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
+    for (const OptionSpec& option : options)
+        if (option.shortName == name) return &option;
+    return nullptr;
+}
+
+const OptionSpec* findLong(std::span<const OptionSpec> options, std::string_view name) {
+    for (const OptionSpec& option : options)
+        if (!option.longName.empty() && option.longName == name) return &option;
+    return nullptr;
+}
+
+} // namespace
+
+bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options, std::vector<FoundOption>& found,
+                      std::string& reason) {
+    for (int at = 1; at < argc; ++at) {
+        std::string_view word = argv[at];
+        const OptionSpec* option = nullptr;
+        const char* value = nullptr;
+        if (word.size() > 2 && word.substr(0, 2) == "--") {
+            std::string_view name = word.substr(2);
+            std::size_t equals = name.find('=');
+            if (equals != std::string_view::npos) name = name.substr(0, equals);
+            option = findLong(options, name);
+            if (option == nullptr) {
+                reason = "unknown option '--" + std::string(name) + "'";
+                return false;
+            }
+            if (equals != std::string_view::npos) {
+                if (!option->takesValue) {
+                    reason = "option '--" + std::string(name) + "' takes no value";
+                    return false;
+                }
+                value = argv[at] + 2 + equals + 1;
+            }
+        } else if (word.size() >= 2 && word[0] == '-' && word != "--") {
+            option = findShort(options, word[1]);
+            if (option == nullptr) {
+                reason = "unknown option '" + std::string(word.substr(0, 2)) + "'";
+                return false;
+            }
+            if (word.size() > 2) {
+                if (!option->takesValue) {
+                    reason = "unknown option '" + std::string(word) + "'";
+                    return false;
+                }
+                value = argv[at] + 2;
+            }
+        } else {
+            reason = word == "--" ? "no operands are taken after '--'"
+                                  : "unexpected argument '" + std::string(word) + "'";
+            if (word == "--" && at + 1 >= argc) continue;
+            return false;
+        }
+        if (option->takesValue && value == nullptr) {
+            if (at + 1 < argc) value = argv[++at];
+        }
+        // An empty value names nothing, so it counts as none.
+        if (option->takesValue && (value == nullptr || *value == '\0')) {
+            std::string_view name = word.substr(0, word.find('='));
+            reason = "option '" + std::string(name) + "' needs a value";
+            return false;
+        }
+        found.push_back({option->id, value});
+    }
+    return true;
+}
+
+void exitWithUsageError(std::string_view reason) {
+    std::fprintf(stderr, "%s: %.*s; try '%s --help'\n", program_invocation_short_name, static_cast<int>(reason.size()),
+                 reason.data(), program_invocation_short_name);
+    std::exit(exitUsage);
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+// The command line: options checked against a program's own table, before anything else is touched.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One option a program takes: "-x" and "--long", with or without a value ("-P DEST", "-PDEST",
+// "--printer DEST", "--printer=DEST").
+struct OptionSpec {
+    char shortName;
+    std::string_view longName;
+    bool takesValue;
+    int id;
+};
+
+struct FoundOption {
+    int id;
+    const char* value; // nullptr for an option without a value
+};
+
+// Reads argv[1] to argv[argc-1] into found, in order. An unknown option, a missing or surplus value,
+// or any operand (the programs take none) gives false with its one-line reason in reason.
+bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options, std::vector<FoundOption>& found,
+                      std::string& reason);
+
+// The usage error: "<program>: <reason>; try '<program> --help'" on standard error, then exit status 2.
+[[noreturn]] void exitWithUsageError(std::string_view reason);
+
+} // namespace platform

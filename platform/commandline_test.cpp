@@ -1,0 +1,71 @@
+#include "platform/commandline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr platform::OptionSpec options[] = {
+    {'h', "help", false, 1},
+    {'P', "printer", true, 2},
+};
+
+struct Case {
+    std::vector<std::string> words;
+    bool accepted;
+    std::vector<std::pair<int, std::string>> found; // id and value ("" for none)
+    std::string reason;
+};
+
+const Case cases[] = {
+    {{}, true, {}, ""},
+    {{"-h"}, true, {{1, ""}}, ""},
+    {{"--help"}, true, {{1, ""}}, ""},
+    {{"-P", "lp"}, true, {{2, "lp"}}, ""},
+    {{"-P/dev/null"}, true, {{2, "/dev/null"}}, ""},
+    {{"--printer", "lp"}, true, {{2, "lp"}}, ""},
+    {{"--printer=lp"}, true, {{2, "lp"}}, ""},
+    {{"--printer="}, false, {}, "option '--printer' needs a value"},
+    {{"-P", ""}, false, {}, "option '-P' needs a value"},
+    {{"-P", "-h"}, true, {{2, "-h"}}, ""},      // a value may look like an option
+    {{"-h", "--"}, true, {{1, ""}}, ""},
+    {{"-P"}, false, {}, "option '-P' needs a value"},
+    {{"--printer"}, false, {}, "option '--printer' needs a value"},
+    {{"-x"}, false, {}, "unknown option '-x'"},
+    {{"--hel"}, false, {}, "unknown option '--hel'"},
+    {{"-hP"}, false, {}, "unknown option '-hP'"},
+    {{"--help=yes"}, false, {}, "option '--help' takes no value"},
+    {{"RESULT.TXT"}, false, {}, "unexpected argument 'RESULT.TXT'"},
+    {{"-"}, false, {}, "unexpected argument '-'"},
+    {{""}, false, {}, "unexpected argument ''"},
+    {{"--", "x"}, false, {}, "no operands are taken after '--'"},
+    {{"-h", "x"}, false, {}, "unexpected argument 'x'"},
+};
+
+TEST(CommandLine, readsEveryFormAndRefusesTheRestWithItsReason) {
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = c.words;
+        storage.insert(storage.begin(), "program");
+        std::vector<char*> argv;
+        for (std::string& word : storage) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<platform::FoundOption> found;
+        std::string reason;
+        bool accepted = platform::parseCommandLine(static_cast<int>(storage.size()), argv.data(), options, found, reason);
+        std::string shown = ::testing::PrintToString(c.words);
+        ASSERT_EQ(accepted, c.accepted) << shown;
+        if (!accepted) {
+            EXPECT_EQ(reason, c.reason) << shown;
+            continue;
+        }
+        ASSERT_EQ(found.size(), c.found.size()) << shown;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].id, c.found[k].first) << shown;
+            EXPECT_EQ(found[k].value == nullptr ? "" : std::string(found[k].value), c.found[k].second) << shown;
+        }
+    }
+}
+
+} // namespace
