@@ -211,13 +211,30 @@ int getChar(TextReader& reader) {
     return byte;
 }
 
-bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
+std::string existingSpelling(std::string_view name, std::string_view newName) {
     std::vector<std::string> found = namesMatching(name);
-    std::string target = found.empty() ? std::string(newName) : found.front();
+    return found.empty() ? std::string(newName) : found.front();
+}
+
+bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
+    std::string target = existingSpelling(name, newName);
     // Non-blocking so that a pipe of that name without a reader fails instead of waiting.
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return false;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    writer.fd = fd;
+    writer.pending.clear();
+    writer.failed = false;
+    return true;
+}
+
+bool createTemporary(TextWriter& writer, char* pattern) {
+    int fd = ::mkostemp(pattern, O_CLOEXEC);
+    if (fd < 0) return false;
+    // As if created by name: what the user's umask allows, not the private mode of a temporary.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
@@ -257,6 +274,21 @@ bool flushIfFull(TextWriter& writer) {
     // Borrowed bytes wait for the reader to need its room: fewer and larger writes.
     if (writer.pending.size() < writeChunk) return !writer.failed;
     return flushWriter(writer);
+}
+
+bool syncWriter(TextWriter& writer) {
+    if (!flushWriter(writer)) return false;
+    if (writer.fd >= 0 && ::fsync(writer.fd) != 0) writer.failed = true;
+    return !writer.failed;
+}
+
+void abandonWriter(TextWriter& writer) {
+    writer.borrowed = {};
+    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
+    writer.lender = nullptr;
+    writer.pending.clear();
+    if (writer.fd >= 0) ::close(writer.fd);
+    writer.fd = -1;
 }
 
 bool closeWriter(TextWriter& writer) {

@@ -85,6 +85,19 @@ struct TextWriter {
 
 // Replaces the existing file of that name, in whatever case it is spelled, or creates newName.
 bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName);
+
+// The spelling a file of that name has in the folder, or newName when there is none.
+std::string existingSpelling(std::string_view name, std::string_view newName);
+
+// A new file of its own, its name made from `pattern` (ending in XXXXXX, replaced in place), with
+// the permissions any new file of the tool gets.
+bool createTemporary(TextWriter& writer, char* pattern);
+
+// Writes what is pending and has it reach the disk; false once anything written has failed.
+bool syncWriter(TextWriter& writer);
+
+// Closes the file without writing what is still pending.
+void abandonWriter(TextWriter& writer);
 bool isOpen(const TextWriter& writer);
 
 void writeBytes(TextWriter& writer, std::string_view bytes);

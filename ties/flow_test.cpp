@@ -1,4 +1,6 @@
 #include "ties/flow.h"
+#include "ties/keyboard.h"
+#include "ties/runend.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -132,29 +134,47 @@ TEST(RunEnds, RulesFileThatCannotBeCreated) {
     EXPECT_EQ(filesOf(folder), before);
 }
 
-TEST(RunEnds, RulesFileThatCannotBeWritten) {
-    TempFolder folder;
-    folder.write("RESULT.TXT", someList);
-    folder.write("RESULT.FIN", "old finished");
-    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
-    auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, keysOf("da\rhs1params\r"));
-    EXPECT_EQ(run.status, errorStatus);
-    EXPECT_FALSE(run.ranOutOfKeys);
-    std::string shown = screenText(run.final);
-    EXPECT_PRED2(endsWith, shown, "params\n\n\n***Error: Unable to write to this disk!");
-    EXPECT_EQ(shown.find("Finished"), std::string::npos);
-    EXPECT_EQ(filesOf(folder), before);
+// The rules file is made under another name and takes RULES.TIE's place only when whole: a write
+// that fails anywhere leaves the folder as it was, a link of that name included.
+TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
+    struct FailCase {
+        const char* where;
+        rlim_t limit;
+        bool linkThere;
+    };
+    const FailCase cases[] = {
+        {"the parameters line", 0, false},
+        {"the criterion lines", 20, false},
+        {"the end line", 30, true},
+    };
+    for (const FailCase& example : cases) {
+        TempFolder folder;
+        folder.write("RESULT.TXT", someList);
+        folder.write("RESULT.FIN", "old finished");
+        if (example.linkThere) {
+            ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+        }
+        auto before = filesOf(folder);
+        script::Transcript run = runToolWithFileLimit(folder, keysOf("da long criterion text\rhs1par\r"), example.limit);
+        EXPECT_EQ(run.status, errorStatus) << example.where;
+        EXPECT_FALSE(run.ranOutOfKeys) << example.where;
+        std::string shown = screenText(run.final);
+        EXPECT_PRED2(endsWith, shown, "par\n\n\n***Error: Unable to write to this disk!") << example.where;
+        EXPECT_EQ(shown.find("Finished"), std::string::npos) << example.where;
+        EXPECT_EQ(filesOf(folder), before) << example.where;
+    }
 }
 
-TEST(RunEnds, RulesFileWritesPastTheDiskLimit) {
+TEST(RunEnds, ALinkToADeviceNamedRulesTieIsReplacedByTheWholeFile) {
     TempFolder folder;
     folder.write("RESULT.TXT", someList);
-    script::Transcript run = runToolWithFileLimit(folder, keysOf("da\rhs1\r"), 0);
-    EXPECT_EQ(run.status, errorStatus);
-    EXPECT_NE(screenText(run.final).find("***Error: Unable to write to this disk!"), std::string::npos);
-    EXPECT_EQ(folder.read("RULES.TIE"), "");
-    EXPECT_FALSE(folder.exists("RESULT.FIN"));
+    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+    script::Transcript run = runTool(folder, keysOf("da\rhs1params\ra"));
+    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+                                   {"RESULT.FIN", someList},
+                                   {"RESULT.TXT", someList},
+                                   {"RULES.TIE", crlfLines({"Parameters: params", "#1:h:a", "#0:"})}}));
 }
 
 TEST(RunEnds, UnexpectedCriterionNumberChangesNothing) {
@@ -301,6 +321,8 @@ TEST(RunEnds, CtrlCAtEveryOtherPromptEndsAtOnce) {
         {"next criterion menu", "da\rh\x03"},
         {"quit confirmation", "da\rhq\x03"},
         {"save count", "da\rhs\x03"},
+        {"parameters line", "da\rhs1par\x03"},
+        {"parameters line, nothing typed", "da\rhs1\x03"},
     };
     for (const BreakCase& example : cases) {
         TempFolder folder;

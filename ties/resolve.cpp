@@ -8,9 +8,10 @@
 
 #include "platform/screen.h"
 #include "ties/console.h"
-#include "ties/flow.h"
 #include "ties/format.h"
+#include "ties/keyboard.h"
 #include "ties/rules.h"
+#include "ties/runend.h"
 
 namespace ties {
 namespace {

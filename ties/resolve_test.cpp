@@ -9,6 +9,8 @@
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/flow.h"
+#include "ties/keyboard.h"
+#include "ties/runend.h"
 #include "ties/format.h"
 #include "ties/rules.h"
 #include "ties/testfolder.h"
