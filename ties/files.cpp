@@ -299,6 +299,17 @@ bool closeWriter(TextWriter& writer) {
     return !writer.failed;
 }
 
+bool isSameFile(const TextReader& reader, std::string_view name) {
+    struct stat opened {};
+    if (reader.fd < 0 || ::fstat(reader.fd, &opened) != 0) return false;
+    for (const std::string& found : namesMatching(name)) {
+        struct stat other {};
+        if (::stat(found.c_str(), &other) == 0 && other.st_dev == opened.st_dev && other.st_ino == opened.st_ino)
+            return true;
+    }
+    return false;
+}
+
 void deleteFile(std::string_view name) {
     for (const std::string& found : namesMatching(name)) ::unlink(found.c_str());
 }

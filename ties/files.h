@@ -111,6 +111,9 @@ bool flushWriter(TextWriter& writer);
 bool flushIfFull(TextWriter& writer);
 bool closeWriter(TextWriter& writer);
 
+// Whether a file of that name, in any case and through any link, is the file the reader has open.
+bool isSameFile(const TextReader& reader, std::string_view name);
+
 // Deletes every file of that name whatever its case; a missing file is no error.
 void deleteFile(std::string_view name);
 

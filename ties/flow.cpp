@@ -40,6 +40,11 @@ void getCriteria() {
 
 void openResultFiles() {
     bool resultOpened = openForReading(runFiles.result, resultFileName);
+    // Deleting or replacing the old finished files must never take the list with them.
+    if (isSameFile(runFiles.result, finishedFileName))
+        failRun("\n***Error: RESULT.TXT and RESULT.FIN are the same file!\n");
+    if (isSameFile(runFiles.result, oldFileName))
+        failRun("\n***Error: RESULT.TXT and RESULT.OLD are the same file!\n");
     deleteFile(finishedFileName);
     deleteFile(oldFileName);
     if (!resultOpened) failRun("\n***Error: Can't find RESULT.TXT!\n");

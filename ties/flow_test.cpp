@@ -218,6 +218,41 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
               (std::map<std::string, std::string>{{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
 }
 
+// A list reached through a link from the finished list's name, or the other way round, would be
+// deleted or cut by the start of processing.
+TEST(RunEnds, AListThatIsAlsoTheFinishedOrTheOldListIsRefused) {
+    struct LinkCase {
+        const char* name;
+        const char* linked;
+        bool symbolic;
+        bool listIsTheLink;
+        const char* message;
+    };
+    const LinkCase cases[] = {
+        {"RESULT.TXT a link to RESULT.FIN", "RESULT.FIN", true, true, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+        {"RESULT.FIN a link to RESULT.TXT", "result.fin", true, false, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+        {"one file under both names", "Result.Fin", false, false, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+        {"RESULT.TXT a link to RESULT.OLD", "RESULT.OLD", true, true, "***Error: RESULT.TXT and RESULT.OLD are the same file!"},
+    };
+    for (const LinkCase& example : cases) {
+        TempFolder folder;
+        folder.write("RULES.TIE", rulesAB);
+        std::string real = example.listIsTheLink ? example.linked : "RESULT.TXT";
+        std::string link = example.listIsTheLink ? "RESULT.TXT" : example.linked;
+        folder.write(real, someList);
+        if (example.symbolic)
+            ASSERT_EQ(::symlink(real.c_str(), folder.at(link).c_str()), 0);
+        else
+            ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(link).c_str()), 0);
+        auto before = filesOf(folder);
+        script::Transcript run = runTool(folder, keysOf("a"));
+        EXPECT_EQ(run.status, errorStatus) << example.name;
+        EXPECT_TRUE(run.waits.empty()) << example.name;
+        EXPECT_EQ(lastText(run), example.message) << example.name;
+        EXPECT_EQ(filesOf(folder), before) << example.name;
+    }
+}
+
 TEST(RunEnds, FinishedListThatCannotBeCreated) {
     TempFolder folder;
     folder.write("RULES.TIE", rulesAB);
