@@ -21,16 +21,14 @@ constexpr std::string_view newFinishedFileName = "RESULT.FIN";
 struct TextWriter;
 
 // A file open for reading. A read error, the end of the data or character 26 exhausts it. The file
-// is seen through a window mapped into memory, which keeps every byte from `keep` on, so a whole
-// block of lines can be looked at in place; it grows only when one block does not fit. Mapping
-// instead of reading saves copying every byte into a buffer of our own before it is written again.
+// is read into a buffer of our own, which keeps every byte from `keep` on, so a whole block of lines
+// can be looked at in place; it grows only when one block does not fit. The bytes are ours once
+// read: a file that another program cuts short while the tool reads it simply ends there.
 struct TextReader {
     int fd = -1;
-    const char* buffer = nullptr;   // the window: the file's bytes from windowStart on
-    std::size_t windowSize = 0;     // bytes mapped
-    std::size_t windowStart = 0;    // file offset of buffer[0], a multiple of the page size
-    std::size_t fileEnd = 0;        // the data's end: the file's size, or where character 26 stands
-    TextWriter* borrower = nullptr; // holds bytes of this window still to be written
+    char* buffer = nullptr;         // the bytes read and not yet done with
+    std::size_t capacity = 0;       // of the buffer
+    TextWriter* borrower = nullptr; // holds bytes of this buffer still to be written
     std::size_t keep = 0;
     std::size_t at = 0;
     std::size_t end = 0;

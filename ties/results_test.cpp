@@ -91,18 +91,21 @@ const SetRankCase setRankCases[] = {
     {"  4 Jones", 5, "  5 Jones"},
     {"  4 Jones", 12, " 12 Jones"},
     {"  4 Jones", 123, "123 Jones"},
-    {"999 Jones", 1000, "100 Jones"}, // a four-digit rank keeps its first three digits
+    {"999 Jones", 1000, "1000 Jones"}, // a four-digit rank is written whole, one column wider
+    {"999 Jones", 12345, "12345 Jones"},
     {"    4 Jones", 6, "  6 4 Jones"}, // the old number stays visible behind the field
     {"4 Jones", 5, "  5ones"},
 };
 
 TEST(SetRank, OverwritesTheFirstThreeCharacters) {
     for (const SetRankCase& example : setRankCases) {
-        Entry entry;
-        entry.lineText = example.line;
-        entry.rank = 4;
+        EntryTable table;
+        addEntry(table, example.line);
+        Entry& entry = table.slots[0];
+        setRank(entry, 4);
         setRank(entry, example.rank);
-        EXPECT_EQ(entry.lineText, example.rewritten) << example.line << " -> " << example.rank;
+        EXPECT_EQ(lineText(table, entry), example.rewritten) << example.line << " -> " << example.rank;
+        EXPECT_EQ(readText(table, entry), example.line);
         EXPECT_EQ(entry.rank, example.rank);
     }
 }
@@ -125,7 +128,7 @@ protected:
             std::string_view passed = table.passThrough.bytes;
             for (std::size_t feed; (feed = passed.find("\r\n")) != std::string_view::npos; passed.remove_prefix(feed + 2))
                 lines.emplace_back(passed.substr(0, feed));
-            for (const Entry& entry : entriesOf(table)) lines.push_back(entry.lineText);
+            for (const Entry& entry : entriesOf(table)) lines.push_back(lineText(table, entry));
             blocks.push_back(lines);
         }
         endMetLast = ended;
@@ -179,7 +182,7 @@ TEST_F(BlockFiles, BlocksWithoutTiesWhoseLinesEndInCrLfPassThroughAsRead) {
             EXPECT_EQ(table.passThrough.bytes, example.bytes) << example.name;
         }
         for (const Entry& entry : entriesOf(table))
-            EXPECT_EQ(entry.lineText.find('\r'), std::string::npos) << example.name;
+            EXPECT_EQ(lineText(table, entry).find('\r'), std::string::npos) << example.name;
         closeReader(reader);
     }
 }
@@ -198,8 +201,11 @@ TEST_F(BlockFiles, WrittenBlocksCarryAnnotationsOnlyForDecidedEntries) {
     criteria[2] = {'l', "no marks"};
     criterionCount = 2;
     EntryTable table;
-    table.slots = {{"  1 a", 1, 1, 42, 0}, {"  2 b", 2, 0, 0, 0}, {"  3 c", 3, 2, 7, 0}, {"", 0, 0, 0, 0}};
-    table.count = table.slots.size();
+    for (const char* line : {"  1 a", "  2 b", "  3 c", ""}) addEntry(table, line);
+    table.slots[0].decidedBy = 1;
+    table.slots[0].score = 42;
+    table.slots[2].decidedBy = 2;
+    table.slots[2].score = 7;
     TextWriter writer;
     ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
     writeBlock(writer, table);
