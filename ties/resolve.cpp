@@ -130,7 +130,7 @@ void redrawRows(Dialog& dialog) {
     for (std::size_t at = dialog.shownFirst; at < dialog.shownEnd; ++at) {
         gotoRowCol(rowOf(dialog, at), 0);
         putGlyphs(entryLine(lineOf(dialog, at), dialog.longForm));
-        putText(" " + rightAligned(enteredScoreOf(dialog, at), 6) + "         ");
+        putText(" " + rightAligned(enteredScoreOf(dialog, at), 6) + "        ");
     }
 }
 
