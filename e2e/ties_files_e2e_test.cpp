@@ -122,7 +122,10 @@ TEST_F(FileSizeLimit, underTheFinishedListIsAWriteErrorNotASignal) {
     EXPECT_EQ(term.termSignal(), 0);
     const std::string finished = readFile(folder.path / "RESULT.FIN");
     EXPECT_LE(finished.size(), 100000u);
+    EXPECT_GT(finished.size(), 90000u);
     EXPECT_EQ(finished, list.substr(0, finished.size()));
+    // Whole blocks only: the last one ends with the blank line that closes it.
+    EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n");
     EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
 }
 
@@ -180,6 +183,7 @@ TEST_F(FullTmpfs, underTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
     const std::string finished = readFile(folder.path / "RESULT.FIN");
     EXPECT_LT(finished.size(), list.size());
     EXPECT_EQ(finished, list.substr(0, finished.size()));
+    EXPECT_TRUE(finished.empty() || finished.substr(finished.size() - 4) == "\r\n\r\n");
     EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
 }
 

@@ -40,28 +40,41 @@ std::vector<std::string> namesMatching(std::string_view name) {
     return found;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+// Every byte, or false; `written` counts those that reached the file either way.
+bool writeAll(int fd, const char* data, std::size_t size, std::uint64_t& written) {
     while (size > 0) {
         ssize_t done = ::write(fd, data, size);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) return false;
         data += done;
         size -= static_cast<std::size_t>(done);
+        written += static_cast<std::uint64_t>(done);
     }
     return true;
 }
 
+// Points marked whole that are on the file already: only the last of them is still needed.
+void dropWrittenEnds(TextWriter& writer) {
+    auto& ends = writer.wholeEnds;
+    auto firstUnwritten = std::upper_bound(ends.begin(), ends.end(), writer.written);
+    if (firstUnwritten - ends.begin() > 1) ends.erase(ends.begin(), firstUnwritten - 1);
+}
+
 void flushPending(TextWriter& writer) {
-    if (!writer.pending.empty() && !writer.failed && !writeAll(writer.fd, writer.pending.data(), writer.pending.size()))
+    if (!writer.pending.empty() && !writer.failed &&
+        !writeAll(writer.fd, writer.pending.data(), writer.pending.size(), writer.written))
         writer.failed = true;
     writer.pending.clear();
     if (writer.pending.capacity() > keptPendingCapacity) std::string().swap(writer.pending);
+    dropWrittenEnds(writer);
 }
 
 // Writes what the writer borrowed from a reader's buffer; afterwards neither points to the other.
 void flushBorrowed(TextWriter& writer) {
-    if (!writer.borrowed.empty() && !writer.failed && !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size()))
+    if (!writer.borrowed.empty() && !writer.failed &&
+        !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size(), writer.written))
         writer.failed = true;
+    dropWrittenEnds(writer);
     writer.borrowed = {};
     if (writer.lender != nullptr) writer.lender->borrower = nullptr;
     writer.lender = nullptr;
@@ -230,6 +243,8 @@ bool createForWriting(TextWriter& writer, std::string_view name, std::string_vie
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
+    writer.written = 0;
+    writer.wholeEnds.assign(1, 0);
     return true;
 }
 
@@ -243,6 +258,8 @@ bool createTemporary(TextWriter& writer, char* pattern) {
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
+    writer.written = 0;
+    writer.wholeEnds.assign(1, 0);
     return true;
 }
 
@@ -279,6 +296,19 @@ bool flushIfFull(TextWriter& writer) {
     // Borrowed bytes wait for the reader to need its room: fewer and larger writes.
     if (writer.pending.size() < writeChunk) return !writer.failed;
     return flushWriter(writer);
+}
+
+void markWhole(TextWriter& writer) {
+    if (writer.failed) return;
+    writer.wholeEnds.push_back(writer.written + writer.pending.size() + writer.borrowed.size());
+}
+
+void cutToWhole(TextWriter& writer) {
+    if (writer.fd < 0 || !writer.failed) return;
+    auto& ends = writer.wholeEnds;
+    auto firstUnwritten = std::upper_bound(ends.begin(), ends.end(), writer.written);
+    std::uint64_t whole = firstUnwritten == ends.begin() ? 0 : *(firstUnwritten - 1);
+    if (whole < writer.written && ::ftruncate(writer.fd, static_cast<off_t>(whole)) == 0) writer.written = whole;
 }
 
 bool syncWriter(TextWriter& writer) {

@@ -4,9 +4,11 @@
 // dropped and character 26 ends the file.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ties {
 
@@ -79,6 +81,8 @@ struct TextWriter {
     bool failed = false;
     std::string_view borrowed;
     TextReader* lender = nullptr;
+    std::uint64_t written = 0;              // bytes that reached the file
+    std::vector<std::uint64_t> wholeEnds;   // where the text handed in so far could be cut whole
 };
 
 // Replaces the existing file of that name, in whatever case it is spelled, or creates newName.
@@ -90,6 +94,14 @@ std::string existingSpelling(std::string_view name, std::string_view newName);
 // A new file of its own, its name made from `pattern` (ending in XXXXXX, replaced in place), with
 // the permissions any new file of the tool gets.
 bool createTemporary(TextWriter& writer, char* pattern);
+
+// Notes that everything handed in so far forms a whole (a block of the list): a failed write later
+// cuts the file back to such a point.
+void markWhole(TextWriter& writer);
+
+// After a failed write: cuts the file back to the last point marked whole that reached it, so that it
+// holds nothing half-written.
+void cutToWhole(TextWriter& writer);
 
 // Writes what is pending and has it reach the disk; false once anything written has failed.
 bool syncWriter(TextWriter& writer);

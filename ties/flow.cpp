@@ -60,6 +60,7 @@ void processBlocks() {
         if (blockHasTie(entryTable) && !flushWriter(runFiles.finished)) failRun(writeFailureMessage);
         resolveTies(entryTable);
         writeBlock(runFiles.finished, entryTable);
+        markWhole(runFiles.finished);
         if (!flushIfFull(runFiles.finished)) failRun(writeFailureMessage);
     } while (!fileEnded);
 }
@@ -86,7 +87,7 @@ void runTies() {
     openResultFiles();
     processBlocks();
     // The list is complete on disk before the operator is told so.
-    if (!closeWriter(runFiles.finished)) failRun(writeFailureMessage);
+    if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(writeFailureMessage);
     closeReader(runFiles.result);
     putText("\n\nFinished.  New file is RESULT.FIN\n\n");
     endRun(normalStatus);

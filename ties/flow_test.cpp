@@ -279,6 +279,31 @@ TEST(RunEnds, FinishedListPastTheDiskLimitIsReportedNotFinished) {
     EXPECT_PRED2(endsWith, shown, "***Error: Unable to write to this disk!");
     EXPECT_EQ(shown.find("Finished"), std::string::npos);
     EXPECT_EQ(folder.read("RESULT.TXT"), crlfLines(lines));
+    // The one block did not fit whole: nothing of it stays.
+    EXPECT_EQ(folder.read("RESULT.FIN"), "");
+}
+
+TEST(RunEnds, AFinishedListCutByTheDiskEndsWithAWholeBlock) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::string list;
+    std::vector<std::size_t> blockEnds;
+    for (int block = 0; block < 300; ++block) {
+        for (int member = 1; member <= 10; ++member)
+            list += rightAligned(member, 3) + " block " + std::to_string(block) + " member " + std::to_string(member) + "\r\n";
+        list += "\r\n";
+        blockEnds.push_back(list.size());
+    }
+    folder.write("RESULT.TXT", list);
+    for (rlim_t limit : {1000u, 70000u}) {
+        folder.write("RESULT.FIN", "");
+        script::Transcript run = runToolWithFileLimit(folder, {}, limit);
+        EXPECT_EQ(run.status, errorStatus) << limit;
+        std::size_t whole = 0;
+        for (std::size_t end : blockEnds)
+            if (end <= limit) whole = end;
+        EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, whole)) << limit;
+    }
 }
 
 TEST(RunEnds, AWriteFailureIsReportedBeforeTheNextDialog) {

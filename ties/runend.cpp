@@ -78,7 +78,10 @@ void endRun(int status) {
     discardRulesFile();
     closeReader(runFiles.rules);
     closeReader(runFiles.result);
-    if (!closeWriter(runFiles.finished) && status != errorStatus) {
+    // A block the disk took only part of goes again: the finished list ends with a whole block.
+    bool flushed = flushWriter(runFiles.finished);
+    cutToWhole(runFiles.finished);
+    if (!(closeWriter(runFiles.finished) && flushed) && status != errorStatus) {
         putText(writeFailureMessage);
         status = errorStatus;
     }

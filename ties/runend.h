@@ -3,7 +3,8 @@
 //
 // Whatever ends the run (the normal end, an error, a quit answer, Ctrl-C, a signal, a lost terminal),
 // what is half-made goes and what is finished stays: a rules file not yet in its place is removed, the
-// finished list keeps every block written to it, and the terminal is restored.
+// finished list keeps every block written to it whole (a block a failed write cut is taken back), and
+// the terminal is restored.
 #pragma once
 #include <string_view>
 
@@ -39,8 +40,8 @@ bool startRulesFile();
 bool finishRulesFile();
 
 // Removes a rules file not yet in its place, closes every file that is open, so what was written
-// stays, and ends the program. A finished list that fails to close turns any other end into the
-// write failure.
+// stays, cuts the finished list back to its last whole block after a failed write, and ends the
+// program. A finished list that fails to flush or close turns any other end into the write failure.
 [[noreturn]] void endRun(int status);
 
 // Shows the error message and ends the run with the error status.
