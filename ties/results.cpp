@@ -45,8 +45,24 @@ std::span<const Entry> entriesOf(const EntryTable& table) { return {table.slots.
 
 namespace {
 
+inline bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
+
 // The rank field of a line without carriage returns, the usual case.
 inline int plainRankField(std::string_view line) {
+    // Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
+    // followed by no further digit. That form is read without a loop, the rest by the rule.
+    if (line.size() >= 4) {
+        const char* at = line.data();
+        bool digits1 = isDigitByte(at[1]);
+        bool digits2 = isDigitByte(at[2]);
+        bool threeWide = digits2 && (at[0] == ' ' ? (at[1] == ' ' || digits1) && !isDigitByte(at[3])
+                                                  : isDigitByte(at[0]) && digits1);
+        if (threeWide) {
+            int hundreds = at[0] == ' ' ? 0 : at[0] - '0';
+            int tens = at[1] == ' ' ? 0 : at[1] - '0';
+            return hundreds * 100 + tens * 10 + (at[2] - '0');
+        }
+    }
     if (line.size() < rankFieldWidth) return 0;
     std::size_t at = 0;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;

@@ -187,6 +187,31 @@ TEST_F(BlockFiles, BlocksWithoutTiesWhoseLinesEndInCrLfPassThroughAsRead) {
     }
 }
 
+// The ranks found while a block is read, for every form of the field, are those of the rule.
+TEST_F(BlockFiles, RanksReadInPlaceFollowTheRule) {
+    const char* forms[] = {"  5 a", " 42 a", "100 a", "1000a", "  12a", " 123a", "   5 a", " 4 2 ", " 05 a", "  0 a",
+                           "\t 7 a", "+5 a", "-3 a", "  5", " 42", "  5x", "x  5", " +7 a", " - 4", "\xff" "12 ", "0005"};
+    std::string bytes;
+    // Each line twice, so that the block has a tie and its entries are made.
+    for (const char* form : forms) bytes += std::string("  9 tie\r\n  9 tie\r\n") + form + "\r\n";
+    folder.write("RESULT.TXT", bytes);
+    criterionCount = 1;
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    EntryTable table;
+    bool ended = false;
+    std::size_t checked = 0;
+    while (!ended) {
+        ended = readBlock(reader, table);
+        for (const Entry& entry : entriesOf(table)) {
+            EXPECT_EQ(entry.rank, readRankField(readText(table, entry))) << '"' << readText(table, entry) << '"';
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, std::size(forms));
+    closeReader(reader);
+}
+
 TEST_F(BlockFiles, LongLinesAreKeptWhole) {
     std::string longLine = "  1 " + std::string(100000, 'x') + "END";
     bool ended = false;
