@@ -70,6 +70,26 @@ std::string copyProgram() {
     return "cp";
 }
 
+constexpr long hugeTie = 10000000;
+
+// One tie of ten million entries: the whole list is one block and one dialog, settled with "t".
+WrapperReport runHugeTie(const fs::path& folder) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(hugeTie) * 7);
+    for (long n = 0; n < hugeTie; ++n) text += "  1 a\r\n";
+    std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
+    std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
+    e2e::PtySession term;
+    e2e::Options options;
+    options.workDir = folder.string();
+    const std::string report = (folder / "measured.txt").string();
+    if (!term.start(driverPath(), wrapperArguments(report, ties), options) || !term.waitForText("alternatives:", 600000))
+        return {};
+    term.send("t");
+    if (!term.waitExit(600000) || !term.exitedWith(0)) return {};
+    return readWrapperReport(report);
+}
+
 void addPeakMemory(long lines, const WrapperReport& measured) {
     addFigure("ties: peak resident memory, " + std::to_string(lines) + " lines", static_cast<double>(measured.peakKb) / 1024,
               "MB", 8);
@@ -134,6 +154,20 @@ void measureTieTool() {
         return;
     }
     addPeakMemory(shortList, measured);
+
+    const char* tieFigure = "ties: peak resident memory, one tie of 10,000,000 entries, against the list's size";
+    ScratchFolder tie;
+    const WrapperReport settled = runHugeTie(tie.path);
+    if (settled.peakKb < 0) {
+        addFailure(tieFigure, "no normal end");
+        return;
+    }
+    const double listBytes = static_cast<double>(fs::file_size(tie.path / "RESULT.TXT"));
+    addFigure(tieFigure, static_cast<double>(settled.peakKb) * 1024 / listBytes, "x", 4);
+    char tieNote[160];
+    std::snprintf(tieNote, sizeof tieNote, "ties, one tie of 10,000,000 entries: %.0f MB peak for a %.0f MB list, settled in %.1f s.",
+                  static_cast<double>(settled.peakKb) / 1024, listBytes / 1e6, settled.seconds);
+    addNote(tieNote);
 }
 
 } // namespace bench

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -349,6 +350,10 @@ const Point points[] = {
     {"tiesRulesMissing", true, false, {}, {" q: Quit"}, &oldFinished},
     {"tiesDefiningACriterion", true, false, {"d", "Inner"}, {" q: Quit", "123456789012345678901234567890", "Inner"},
      &oldFinished},
+    {"tiesParametersLine", true, false, {"d", "Inner ___\r", "h", "s", "1", "Round 3"},
+     {" q: Quit", "123456789012345678901234567890", "l: Low score is best", "    q: Quit, discard definitions",
+      "How many shall be saved?", "(Or just press Enter)", "Round 3"},
+     &oldFinished},
     {"tiesTieDialog", true, true, {"30"}, {"Data entry for criterion 1", "594:      0  30"}, &finishedBlocks},
 };
 
@@ -391,6 +396,12 @@ TEST_P(Stopped, restoresTheTerminalAndLeavesNoPartBlock) {
     if (point.finished != nullptr) {
         EXPECT_EQ(file("RESULT.FIN"), *point.finished);
         EXPECT_EQ(file("RESULT.TXT"), resultList);
+        // Nothing half-made is left: no rules file the next run would read as no criteria.
+        std::set<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder.path)) names.insert(item.path().filename().string());
+        std::set<std::string> expected = {"RESULT.FIN", "RESULT.TXT"};
+        if (point.withRules) expected.insert("RULES.TIE");
+        EXPECT_EQ(names, expected);
     }
 }
 

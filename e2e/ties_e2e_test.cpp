@@ -84,4 +84,48 @@ TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
                                                     "\r\n");
 }
 
+// A tie of 25 on a real terminal: twenty rows, the window moving one entry at a time under the
+// cursor, each score staying on its entry's row, and the whole tie ranked as one group.
+TEST(TiesOnATerminal, ATieOf25ScrollsThroughTwentyRows) {
+    Folder folder;
+    std::string list;
+    for (int member = 0; member < 25; ++member) list += "  1 Member " + std::to_string(member) + "\r\n";
+    writeFile(folder.path / "RESULT.TXT", list);
+    writeFile(folder.path / "RULES.TIE", "Parameters: \r\n#1:h:Hits ___\r\n#0:\r\n");
+    e2e::PtySession term;
+    e2e::Options options;
+    options.workDir = folder.path.string();
+    ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
+    ASSERT_TRUE(term.waitForText("alternatives: a number")) << term.screenText();
+    auto rowOf = [&](const std::string& text) {
+        for (int row = 0; row < term.rows(); ++row)
+            if (term.rowText(row).find(text) != std::string::npos) return row;
+        return -1;
+    };
+    const int alternatives = rowOf("alternatives: a number");
+    EXPECT_EQ(rowOf("  1 Member 0:"), alternatives - 21);
+    EXPECT_EQ(rowOf("  1 Member 20:"), -1);
+    // A score for each of the first 21, each followed by Enter: the 21st comes up on the last row.
+    for (int member = 0; member < 21; ++member) term.send(std::to_string(member + 1) + "\r");
+    ASSERT_TRUE(term.waitForText("  1 Member 21:      0")) << term.screenText();
+    EXPECT_EQ(rowOf("  1 Member 21:      0"), alternatives - 2);
+    EXPECT_EQ(rowOf("  1 Member 2:      3"), alternatives - 21) << term.screenText();
+    EXPECT_EQ(rowOf("  1 Member 20:     21"), alternatives - 3) << term.screenText();
+    EXPECT_EQ(rowOf("  1 Member 1:"), -1);
+    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == alternatives - 2 && term.cursorCol() == 73; }));
+    term.send("t");
+    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN")) << term.screenText();
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    auto threeWide = [](int number) {
+        std::string digits = std::to_string(number);
+        return std::string(3 - digits.size(), ' ') + digits;
+    };
+    std::string finished;
+    for (int member = 20; member >= 0; --member)
+        finished += threeWide(21 - member) + " Member " + std::to_string(member) + " Hits " + threeWide(member + 1) + "\r\n";
+    for (int member = 21; member < 25; ++member) finished += " 22 Member " + std::to_string(member) + " Hits   0\r\n";
+    EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), finished);
+}
+
 } // namespace

@@ -1,10 +1,15 @@
-// The RESULT.TXT block reader and the block writer on any bytes as the file, without criteria.
+// The RESULT.TXT block reader, the tie search and re-ranking, and the block writer on any bytes as the file.
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/checks.h"
 #include "fuzz/workfolder.h"
 #include "ties/files.h"
+#include "ties/resolve.h"
 #include "ties/results.h"
 #include "ties/rules.h"
 
@@ -12,14 +17,17 @@ namespace fuzz {
 
 namespace {
 
-// The reader's buffer holds 64 KiB at first and grows by doubling; a long line of a length near either
-// size puts what follows across the buffer's end.
-constexpr std::size_t bufferSizes[] = {64 * 1024, 128 * 1024};
+// The reader takes the file 1 MiB at a time; a long first line of a length near one or two of those
+// puts what follows across a read's end.
+constexpr std::size_t readEdges[] = {1024 * 1024, 2 * 1024 * 1024};
+
+// Past this many entries a group's ranks are not checked pair by pair.
+constexpr std::size_t checkedGroupLimit = 3000;
 
 std::vector<std::uint8_t> fileFor(Bytes data) {
     std::vector<std::uint8_t> file;
     if (!data.empty() && (data[0] & 0x80) != 0) {
-        const std::size_t size = bufferSizes[(data[0] >> 6) & 1] - (data[0] & 0x3F);
+        const std::size_t size = readEdges[(data[0] >> 6) & 1] - (data[0] & 0x3F);
         file.assign(size, 'x');
         data = data.subspan(1);
     }
@@ -46,12 +54,99 @@ std::string expectedOutput(const std::vector<std::uint8_t>& file) {
     return out;
 }
 
+// The criteria and the operator's answers come from the input's last byte: no criteria for a
+// quarter of the inputs, where the output must be the input line by line.
+void setCriteria(Bytes data) {
+    const std::uint8_t control = data.empty() ? 0 : data.back();
+    ties::criterionCount = control & 3;
+    for (int n = 1; n <= ties::maxCriteria; ++n)
+        ties::criteria[n] = {(control >> (1 + n % 6) & 1) != 0 ? 'h' : 'l', n % 2 == 0 ? "S ___" : "no marks"};
+}
+
+std::vector<std::string> textsOf(const ties::EntryTable& table) {
+    std::vector<std::string> texts;
+    for (const ties::Entry& entry : ties::entriesOf(table)) texts.emplace_back(ties::readText(table, entry));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+bool isBetter(int score, int other, bool highBest) { return highBest ? score > other : score < other; }
+
+// One group resolved with scores typed for some of its entries, then held to the ranking rules: each
+// entry ranks after exactly the entries with a better score, in rank order, equal ranks keeping
+// their order.
+std::string resolveAndCheck(ties::EntryTable& table, const ties::TieGroup& group, int criterion, std::mt19937& random) {
+    ties::EnteredScores scores;
+    std::size_t size = group.end - group.first;
+    for (std::size_t typed = random() % 8; typed > 0; --typed)
+        scores[group.first + random() % size] = static_cast<std::int16_t>(static_cast<int>(random() % 7) - 3);
+    auto span = ties::entriesOf(table);
+    const int groupRank = span[group.first].rank;
+    // Each entry before resolving: its text, its score, and its place.
+    std::vector<std::pair<std::string, int>> before;
+    for (std::size_t at = group.first; at < group.end; ++at) {
+        auto found = scores.find(at);
+        before.emplace_back(std::string(ties::readText(table, span[at])), found == scores.end() ? 0 : found->second);
+    }
+    ties::resolveGroup(table, group, criterion, scores);
+    if (size > checkedGroupLimit) return "";
+    const bool highBest = ties::highIsBest(criterion);
+    std::vector<std::pair<std::string, int>> expected; // in the order the entries must stand
+    std::vector<int> expectedRanks;
+    for (const auto& [text, score] : before) {
+        int better = 0;
+        for (const auto& other : before) better += isBetter(other.second, score, highBest);
+        expectedRanks.push_back(groupRank + better);
+    }
+    std::vector<std::size_t> order(before.size());
+    for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return expectedRanks[a] < expectedRanks[b]; });
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        const ties::Entry& entry = span[group.first + place];
+        const auto& [text, score] = before[order[place]];
+        if (ties::readText(table, entry) != text) return "a re-ranked group lost an entry's text or its order";
+        if (entry.score != score) return "an entry's score did not stay with it";
+        if (entry.rank != expectedRanks[order[place]]) return "a rank does not follow from the scores";
+        if (entry.decidedBy != criterion) return "a resolved entry does not name its criterion";
+        if (ties::lineText(table, entry).rfind(ties::rankField(entry.rank), 0) != 0)
+            return "a line does not show its new rank";
+    }
+    return "";
+}
+
+// Every tie of the block: each accepted or settled with typed scores, as an operator might.
+std::string settleBlock(ties::EntryTable& table, std::mt19937& random) {
+    std::size_t scanStart = 0;
+    std::size_t rounds = (table.count + 1) * (static_cast<std::size_t>(ties::criterionCount) + 2);
+    while (auto group = ties::findTieGroup(table, scanStart)) {
+        if (rounds-- == 0) return "the tie search never ends";
+        if (random() % 4 == 0) {
+            scanStart = group->end;
+            continue;
+        }
+        std::string broken = resolveAndCheck(table, *group, group->criterion, random);
+        if (!broken.empty()) return broken;
+    }
+    return "";
+}
+
+std::string blockLines(const ties::EntryTable& table) {
+    std::string out(table.passThrough.bytes);
+    for (const ties::Entry& entry : ties::entriesOf(table)) {
+        out += ties::lineText(table, entry);
+        if (entry.decidedBy != 0) out += " " + ties::annotation(ties::criteria[entry.decidedBy].text, entry.score);
+        out += "\r\n";
+    }
+    return out;
+}
+
 } // namespace
 
 std::string checkBlocks(Bytes data) {
     const std::vector<std::uint8_t> file = fileFor(data);
     if (!writeWorkFile("RESULT.TXT", file)) return "could not write the file";
-    ties::criterionCount = 0;
+    setCriteria(data);
+    std::mt19937 random(static_cast<std::uint32_t>(data.size() * 2654435761u) ^ (data.empty() ? 0u : data.back()));
     ties::TextReader reader;
     if (!ties::openForReading(reader, ties::resultFileName)) return "could not open the file";
     ties::TextWriter writer;
@@ -62,22 +157,28 @@ std::string checkBlocks(Bytes data) {
     ties::EntryTable table;
     bool ended = false;
     bool written = true;
+    std::string broken;
+    std::string expected;
     // Every block but possibly the last takes at least one line.
-    for (std::size_t blocks = 0; !ended && written; ++blocks) {
+    for (std::size_t blocks = 0; !ended && written && broken.empty(); ++blocks) {
         if (blocks > file.size() + 1) {
-            ties::closeReader(reader);
-            ties::closeWriter(writer);
-            return "the reader never reports the end of the file";
+            broken = "the reader never reports the end of the file";
+            break;
         }
         ended = ties::readBlock(reader, table);
+        std::vector<std::string> texts = textsOf(table);
+        broken = settleBlock(table, random);
+        if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";
+        expected += blockLines(table);
         ties::writeBlock(writer, table);
         written = ties::flushIfFull(writer);
     }
     written = ties::closeWriter(writer) && written;
     ties::closeReader(reader);
+    if (!broken.empty()) return broken;
     if (!written) return "writing the finished file failed";
     const std::string finished = readWorkFile("RESULT.FIN");
-    const std::string expected = expectedOutput(file);
+    if (ties::criterionCount == 0) expected = expectedOutput(file);
     if (finished == expected) return "";
     std::size_t at = 0;
     while (at < finished.size() && at < expected.size() && finished[at] == expected[at]) ++at;

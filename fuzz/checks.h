@@ -29,9 +29,12 @@ std::string checkNumbers(Bytes data);
 // The RULES.TIE reader on the bytes as the file: a table of at most 9 criteria, or its error message.
 std::string checkRules(Bytes data);
 
-// The RESULT.TXT block reader and the block writer on the bytes as the file, without criteria: the
-// output is the input line by line, carriage returns dropped, cut at character 26, every line ended by
-// CR LF. A first byte with its top bit set puts a long line first, so the rest straddles the read buffer's end.
+// The RESULT.TXT block reader, the tie search and re-ranking, and the block writer on the bytes as the
+// file. The last byte chooses 0 to 3 criteria and seeds the scores typed; every tie is then accepted or
+// settled. Every line's text is kept, each settled rank follows from the scores, and without criteria
+// the output is the input line by line, carriage returns dropped, cut at character 26, every line ended
+// by CR LF. A first byte with its top bit set puts a long line first, so the rest straddles the edge of
+// a 1 MiB read.
 std::string checkBlocks(Bytes data);
 
 struct Target {

@@ -1,9 +1,7 @@
 #include "ties/console.h"
 
 #include <cstdint>
-#include <cstdlib>
 
-#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -12,34 +10,14 @@ namespace {
 
 constexpr std::uint8_t textAttr = platform::makeAttr(7, 0);
 
-// A typed line can run past its limit (the rest is dropped), but not without end: four screen
-// rows are more than any answer needs.
-constexpr std::size_t typedLineLimit = 255;
-
 constexpr int bellCharacter = 7;
-
-[[noreturn]] void breakTool() { platform::endProgram(breakStatus); }
-
-bool isTypable(int key) { return !keys::isExtended(key) && key >= 32 && key <= 255 && key != 127; }
-
-// Takes back the last typed glyph. The cursor stands after it, or at the pending wrap when it
-// filled column 79; a glyph that was the first of a row leaves the cursor at the pending wrap of
-// the row above, where the one before it ended.
-void eraseTypedGlyph(bool moreRemain) {
-    auto& screen = platform::screen;
-    int row = screen.cursorRow;
-    int column = screen.cursorCol - 1;
-    if (column < 0) return;
-    screen.cells[row][column] = platform::Cell{32, textAttr};
-    platform::setCursor(row, column);
-    if (column == 0 && moreRemain && row > 0) platform::setCursor(row - 1, platform::screenCols);
-}
 
 } // namespace
 
-void startConsole() {
-    if (!platform::startTerminal()) std::exit(1);
+bool startConsole() {
+    if (!platform::startTerminal()) return false;
     platform::setScrollArea(0, platform::screenRows - 1);
+    return true;
 }
 
 void putText(std::string_view text) {
@@ -67,53 +45,6 @@ void putChar(int character) {
         platform::putGlyph(static_cast<std::uint8_t>(character), textAttr);
 }
 
-int readKeyEcho() {
-    int key = platform::waitKey();
-    if (key == keys::ctrlC) breakTool();
-    if (keys::isExtended(key)) return -keys::scanCode(key);
-    if (key == keys::enter)
-        platform::setCursor(platform::screen.cursorRow, 0);
-    else
-        platform::putGlyph(static_cast<std::uint8_t>(key), textAttr);
-    return key;
-}
-
-int readKey() {
-    int key = platform::waitKey();
-    if (keys::isExtended(key)) return -keys::scanCode(key);
-    return smallLetter(key);
-}
-
-std::string readConsoleLine(std::size_t limit) {
-    std::string typed;
-    for (;;) {
-        int key = platform::waitKey();
-        if (key == keys::ctrlC) breakTool();
-        if (key == keys::enter) break;
-        if (key == keys::backspace) {
-            if (!typed.empty()) {
-                typed.pop_back();
-                eraseTypedGlyph(!typed.empty());
-            }
-        } else if (key == keys::escape) {
-            while (!typed.empty()) {
-                typed.pop_back();
-                eraseTypedGlyph(!typed.empty());
-            }
-        } else if (isTypable(key)) {
-            if (typed.size() < typedLineLimit) {
-                typed.push_back(static_cast<char>(key));
-                platform::putGlyph(static_cast<std::uint8_t>(key), textAttr);
-            } else {
-                platform::ringBell();
-            }
-        }
-    }
-    platform::lineEnd(textAttr);
-    if (typed.size() > limit) typed.resize(limit);
-    return typed;
-}
-
 void gotoRowCol(int row, int column) {
     if (row < 0) row = 0;
     if (row >= platform::screenRows) row = platform::screenRows - 1;
@@ -121,7 +52,5 @@ void gotoRowCol(int row, int column) {
     if (column >= platform::screenCols) column = platform::screenCols - 1;
     platform::setCursor(row, column);
 }
-
-int smallLetter(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
 
 } // namespace ties

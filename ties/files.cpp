@@ -3,21 +3,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace ties {
 namespace {
 
-// The window moves on by this much at a time: small enough to keep the memory a run needs low,
-// large enough that mapping costs little against the bytes it brings.
-constexpr std::size_t windowStep = 1024 * 1024;
+// Each read brings this much: small enough to keep the memory a run needs low, large enough that
+// a read costs little against the bytes it brings.
+constexpr std::size_t readStep = 1024 * 1024;
+// A buffer grown for one huge block is given back once that block is done.
+constexpr std::size_t keptBufferCapacity = 4 * readStep;
 constexpr std::size_t writeChunk = 64 * 1024;
 
 // A buffer that once held a huge block is given back rather than kept for the rest of the run.
@@ -38,72 +40,91 @@ std::vector<std::string> namesMatching(std::string_view name) {
     return found;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+// Every byte, or false; `written` counts those that reached the file either way.
+bool writeAll(int fd, const char* data, std::size_t size, std::uint64_t& written) {
     while (size > 0) {
         ssize_t done = ::write(fd, data, size);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) return false;
         data += done;
         size -= static_cast<std::size_t>(done);
+        written += static_cast<std::uint64_t>(done);
     }
     return true;
 }
 
+// Points marked whole that are on the file already: only the last of them is still needed.
+void dropWrittenEnds(TextWriter& writer) {
+    auto& ends = writer.wholeEnds;
+    auto firstUnwritten = std::upper_bound(ends.begin(), ends.end(), writer.written);
+    if (firstUnwritten - ends.begin() > 1) ends.erase(ends.begin(), firstUnwritten - 1);
+}
+
 void flushPending(TextWriter& writer) {
-    if (!writer.pending.empty() && !writer.failed && !writeAll(writer.fd, writer.pending.data(), writer.pending.size()))
+    if (!writer.pending.empty() && !writer.failed &&
+        !writeAll(writer.fd, writer.pending.data(), writer.pending.size(), writer.written))
         writer.failed = true;
     writer.pending.clear();
     if (writer.pending.capacity() > keptPendingCapacity) std::string().swap(writer.pending);
+    dropWrittenEnds(writer);
 }
 
 // Writes what the writer borrowed from a reader's buffer; afterwards neither points to the other.
 void flushBorrowed(TextWriter& writer) {
-    if (!writer.borrowed.empty() && !writer.failed && !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size()))
+    if (!writer.borrowed.empty() && !writer.failed &&
+        !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size(), writer.written))
         writer.failed = true;
+    dropWrittenEnds(writer);
     writer.borrowed = {};
     if (writer.lender != nullptr) writer.lender->borrower = nullptr;
     writer.lender = nullptr;
 }
 
-void unmapWindow(TextReader& reader) {
-    if (reader.buffer != nullptr) ::munmap(const_cast<char*>(reader.buffer), reader.windowSize);
+void releaseBuffer(TextReader& reader) {
+    std::free(reader.buffer);
     reader.buffer = nullptr;
-    reader.windowSize = 0;
+    reader.capacity = 0;
 }
 
-// Brings more of the file into the window after what it holds, keeping the bytes from `keep` on.
-// False when the file has nothing more.
+bool resizeBuffer(TextReader& reader, std::size_t capacity) {
+    void* resized = std::realloc(reader.buffer, capacity);
+    if (resized == nullptr) return false;
+    reader.buffer = static_cast<char*>(resized);
+    reader.capacity = capacity;
+    return true;
+}
+
+// Reads more of the file after what the buffer holds, keeping the bytes from `keep` on. False when
+// the file has nothing more: its end, a read error, or the mark that ends it.
 bool readMore(TextReader& reader) {
     if (reader.exhausted || reader.fd < 0) return false;
-    std::size_t heldEnd = reader.windowStart + reader.end;
-    if (heldEnd >= reader.fileEnd) {
-        reader.exhausted = true;
-        return false;
-    }
     // The bytes are about to move: whatever a writer still has to take from here goes first.
     if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
-    static const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::size_t start = (reader.windowStart + reader.keep) & ~(pageSize - 1);
-    std::size_t end = std::min(reader.fileEnd, heldEnd + windowStep);
-    unmapWindow(reader);
-    void* window = ::mmap(nullptr, end - start, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reader.fd,
-                          static_cast<off_t>(start));
-    if (window == MAP_FAILED) {
-        reader.exhausted = true; // a read error counts as the end
-        reader.keep = reader.at = reader.end = 0;
+    std::size_t kept = reader.end - reader.keep;
+    if (reader.keep > 0) std::memmove(reader.buffer, reader.buffer + reader.keep, kept);
+    reader.at -= reader.keep;
+    reader.end = kept;
+    reader.keep = 0;
+    std::size_t wanted = reader.capacity;
+    if (wanted < readStep) wanted = readStep;
+    if (kept + readStep > wanted) wanted = std::max(2 * reader.capacity, kept + readStep); // one block does not fit
+    if (reader.capacity > keptBufferCapacity && kept + readStep <= keptBufferCapacity) wanted = keptBufferCapacity;
+    if (wanted != reader.capacity && !resizeBuffer(reader, wanted)) {
+        reader.exhausted = true; // no room for more counts as the end, like a read error
         return false;
     }
-    std::size_t moved = start - reader.windowStart;
-    reader.buffer = static_cast<const char*>(window);
-    reader.windowSize = end - start;
-    reader.windowStart = start;
-    reader.keep -= moved;
-    reader.at -= moved;
-    std::size_t oldEnd = reader.end - moved;
-    reader.end = reader.windowSize;
+    ssize_t got;
+    do got = ::read(reader.fd, reader.buffer + reader.end, reader.capacity - reader.end);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        reader.exhausted = true; // a read error counts as the end
+        return false;
+    }
+    std::size_t oldEnd = reader.end;
+    reader.end += static_cast<std::size_t>(got);
     if (const void* mark = std::memchr(reader.buffer + oldEnd, endOfFileMark, reader.end - oldEnd)) {
         reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer);
-        reader.fileEnd = reader.windowStart + reader.end;
+        reader.exhausted = true;
     }
     return reader.end > oldEnd;
 }
@@ -137,8 +158,6 @@ bool openForReading(TextReader& reader, std::string_view name) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         reader.fd = fd;
-        reader.windowStart = 0;
-        reader.fileEnd = static_cast<std::size_t>(status.st_size);
         reader.keep = reader.at = reader.end = 0;
         reader.exhausted = false;
         return true;
@@ -152,8 +171,7 @@ void closeReader(TextReader& reader) {
     if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = -1;
-    unmapWindow(reader);
-    reader.windowStart = reader.fileEnd = 0;
+    releaseBuffer(reader);
     reader.keep = reader.at = reader.end = 0;
     reader.exhausted = true;
 }
@@ -192,7 +210,7 @@ void copyLineText(const TextReader& reader, const LineSpan& line, std::string& t
 void skipLine(TextReader& reader) {
     for (;;) {
         const char* from = reader.buffer + reader.at;
-        // Nothing is mapped before the first look at the file, so an empty window is not searched.
+        // Nothing is read before the first look at the file, so an empty buffer is not searched.
         const void* found = reader.at < reader.end ? std::memchr(from, '\n', reader.end - reader.at) : nullptr;
         if (found != nullptr) {
             reader.at += static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
@@ -211,9 +229,13 @@ int getChar(TextReader& reader) {
     return byte;
 }
 
-bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
+std::string existingSpelling(std::string_view name, std::string_view newName) {
     std::vector<std::string> found = namesMatching(name);
-    std::string target = found.empty() ? std::string(newName) : found.front();
+    return found.empty() ? std::string(newName) : found.front();
+}
+
+bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
+    std::string target = existingSpelling(name, newName);
     // Non-blocking so that a pipe of that name without a reader fails instead of waiting.
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return false;
@@ -221,6 +243,23 @@ bool createForWriting(TextWriter& writer, std::string_view name, std::string_vie
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
+    writer.written = 0;
+    writer.wholeEnds.assign(1, 0);
+    return true;
+}
+
+bool createTemporary(TextWriter& writer, char* pattern) {
+    int fd = ::mkostemp(pattern, O_CLOEXEC);
+    if (fd < 0) return false;
+    // As if created by name: what the user's umask allows, not the private mode of a temporary.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    writer.fd = fd;
+    writer.pending.clear();
+    writer.failed = false;
+    writer.written = 0;
+    writer.wholeEnds.assign(1, 0);
     return true;
 }
 
@@ -259,12 +298,51 @@ bool flushIfFull(TextWriter& writer) {
     return flushWriter(writer);
 }
 
+void markWhole(TextWriter& writer) {
+    if (writer.failed) return;
+    writer.wholeEnds.push_back(writer.written + writer.pending.size() + writer.borrowed.size());
+}
+
+void cutToWhole(TextWriter& writer) {
+    if (writer.fd < 0 || !writer.failed) return;
+    auto& ends = writer.wholeEnds;
+    auto firstUnwritten = std::upper_bound(ends.begin(), ends.end(), writer.written);
+    std::uint64_t whole = firstUnwritten == ends.begin() ? 0 : *(firstUnwritten - 1);
+    if (whole < writer.written && ::ftruncate(writer.fd, static_cast<off_t>(whole)) == 0) writer.written = whole;
+}
+
+bool syncWriter(TextWriter& writer) {
+    if (!flushWriter(writer)) return false;
+    if (writer.fd >= 0 && ::fsync(writer.fd) != 0) writer.failed = true;
+    return !writer.failed;
+}
+
+void abandonWriter(TextWriter& writer) {
+    writer.borrowed = {};
+    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
+    writer.lender = nullptr;
+    writer.pending.clear();
+    if (writer.fd >= 0) ::close(writer.fd);
+    writer.fd = -1;
+}
+
 bool closeWriter(TextWriter& writer) {
     if (writer.fd < 0) return !writer.failed;
     flushWriter(writer);
     if (::close(writer.fd) != 0) writer.failed = true;
     writer.fd = -1;
     return !writer.failed;
+}
+
+bool isSameFile(const TextReader& reader, std::string_view name) {
+    struct stat opened {};
+    if (reader.fd < 0 || ::fstat(reader.fd, &opened) != 0) return false;
+    for (const std::string& found : namesMatching(name)) {
+        struct stat other {};
+        if (::stat(found.c_str(), &other) == 0 && other.st_dev == opened.st_dev && other.st_ino == opened.st_ino)
+            return true;
+    }
+    return false;
 }
 
 void deleteFile(std::string_view name) {

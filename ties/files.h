@@ -4,9 +4,11 @@
 // dropped and character 26 ends the file.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ties {
 
@@ -21,16 +23,14 @@ constexpr std::string_view newFinishedFileName = "RESULT.FIN";
 struct TextWriter;
 
 // A file open for reading. A read error, the end of the data or character 26 exhausts it. The file
-// is seen through a window mapped into memory, which keeps every byte from `keep` on, so a whole
-// block of lines can be looked at in place; it grows only when one block does not fit. Mapping
-// instead of reading saves copying every byte into a buffer of our own before it is written again.
+// is read into a buffer of our own, which keeps every byte from `keep` on, so a whole block of lines
+// can be looked at in place; it grows only when one block does not fit. The bytes are ours once
+// read: a file that another program cuts short while the tool reads it simply ends there.
 struct TextReader {
     int fd = -1;
-    const char* buffer = nullptr;   // the window: the file's bytes from windowStart on
-    std::size_t windowSize = 0;     // bytes mapped
-    std::size_t windowStart = 0;    // file offset of buffer[0], a multiple of the page size
-    std::size_t fileEnd = 0;        // the data's end: the file's size, or where character 26 stands
-    TextWriter* borrower = nullptr; // holds bytes of this window still to be written
+    char* buffer = nullptr;         // the bytes read and not yet done with
+    std::size_t capacity = 0;       // of the buffer
+    TextWriter* borrower = nullptr; // holds bytes of this buffer still to be written
     std::size_t keep = 0;
     std::size_t at = 0;
     std::size_t end = 0;
@@ -81,10 +81,33 @@ struct TextWriter {
     bool failed = false;
     std::string_view borrowed;
     TextReader* lender = nullptr;
+    std::uint64_t written = 0;              // bytes that reached the file
+    std::vector<std::uint64_t> wholeEnds;   // where the text handed in so far could be cut whole
 };
 
 // Replaces the existing file of that name, in whatever case it is spelled, or creates newName.
 bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName);
+
+// The spelling a file of that name has in the folder, or newName when there is none.
+std::string existingSpelling(std::string_view name, std::string_view newName);
+
+// A new file of its own, its name made from `pattern` (ending in XXXXXX, replaced in place), with
+// the permissions any new file of the tool gets.
+bool createTemporary(TextWriter& writer, char* pattern);
+
+// Notes that everything handed in so far forms a whole (a block of the list): a failed write later
+// cuts the file back to such a point.
+void markWhole(TextWriter& writer);
+
+// After a failed write: cuts the file back to the last point marked whole that reached it, so that it
+// holds nothing half-written.
+void cutToWhole(TextWriter& writer);
+
+// Writes what is pending and has it reach the disk; false once anything written has failed.
+bool syncWriter(TextWriter& writer);
+
+// Closes the file without writing what is still pending.
+void abandonWriter(TextWriter& writer);
 bool isOpen(const TextWriter& writer);
 
 void writeBytes(TextWriter& writer, std::string_view bytes);
@@ -97,6 +120,9 @@ void writeReaderBytes(TextWriter& writer, TextReader& reader, std::string_view b
 bool flushWriter(TextWriter& writer);
 bool flushIfFull(TextWriter& writer);
 bool closeWriter(TextWriter& writer);
+
+// Whether a file of that name, in any case and through any link, is the file the reader has open.
+bool isSameFile(const TextReader& reader, std::string_view name);
 
 // Deletes every file of that name whatever its case; a missing file is no error.
 void deleteFile(std::string_view name);

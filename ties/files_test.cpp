@@ -87,6 +87,7 @@ TEST_F(FilesTest, ABlockStaysInTheBufferWhateverItsSize) {
         EXPECT_EQ(spans[at].endsInCrLf, at % 3 != 0) << at;
     }
     EXPECT_EQ(blockBytes(reader, 0, bytes.size()), bytes);
+    closeReader(reader);
 }
 
 TEST_F(FilesTest, CharactersSkipCarriageReturns) {
@@ -99,6 +100,7 @@ TEST_F(FilesTest, CharactersSkipCarriageReturns) {
     EXPECT_EQ(getChar(reader), '\n');
     EXPECT_EQ(getChar(reader), -1);
     EXPECT_EQ(peekChar(reader), -1);
+    closeReader(reader);
 }
 
 TEST_F(FilesTest, NamesMatchWhateverTheirCase) {

@@ -2,22 +2,19 @@
 
 #include <string>
 
-#include "platform/terminal.h"
 #include "ties/console.h"
 #include "ties/files.h"
+#include "ties/keyboard.h"
 #include "ties/resolve.h"
 #include "ties/results.h"
 #include "ties/rules.h"
+#include "ties/runend.h"
 
 namespace ties {
 namespace {
 
 constexpr std::string_view bannerLine = "Tie breaker for ranked result lists, version 2.0";
 
-TextReader rulesReader;
-TextWriter rulesWriter;
-TextReader resultReader;
-TextWriter finishedWriter;
 EntryTable entryTable;
 
 void writeBanners() {
@@ -28,8 +25,8 @@ void writeBanners() {
 }
 
 void getCriteria() {
-    if (openForReading(rulesReader, rulesFileName)) {
-        readRules(rulesReader);
+    if (openForReading(runFiles.rules, rulesFileName)) {
+        readRules(runFiles.rules);
         return;
     }
     putText("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\n");
@@ -38,27 +35,33 @@ void getCriteria() {
         if (answer == 'q') endRun(normalStatus);
         if (answer == 'd') break;
     }
-    defineRules(rulesWriter);
+    defineRules();
 }
 
 void openResultFiles() {
-    bool resultOpened = openForReading(resultReader, resultFileName);
+    bool resultOpened = openForReading(runFiles.result, resultFileName);
+    // Deleting or replacing the old finished files must never take the list with them.
+    if (isSameFile(runFiles.result, finishedFileName))
+        failRun("\n***Error: RESULT.TXT and RESULT.FIN are the same file!\n");
+    if (isSameFile(runFiles.result, oldFileName))
+        failRun("\n***Error: RESULT.TXT and RESULT.OLD are the same file!\n");
     deleteFile(finishedFileName);
     deleteFile(oldFileName);
     if (!resultOpened) failRun("\n***Error: Can't find RESULT.TXT!\n");
-    if (!createForWriting(finishedWriter, finishedFileName, newFinishedFileName))
+    if (!createForWriting(runFiles.finished, finishedFileName, newFinishedFileName))
         failRun("\n***Error: Can't create RESULT.FIN\n");
 }
 
 void processBlocks() {
     bool fileEnded;
     do {
-        fileEnded = readBlock(resultReader, entryTable);
+        fileEnded = readBlock(runFiles.result, entryTable);
         // Every block finished so far must be on disk before the operator is asked anything.
-        if (blockHasTie(entryTable) && !flushWriter(finishedWriter)) failRun(writeFailureMessage);
+        if (blockHasTie(entryTable) && !flushWriter(runFiles.finished)) failRun(writeFailureMessage);
         resolveTies(entryTable);
-        writeBlock(finishedWriter, entryTable);
-        if (!flushIfFull(finishedWriter)) failRun(writeFailureMessage);
+        writeBlock(runFiles.finished, entryTable);
+        markWhole(runFiles.finished);
+        if (!flushIfFull(runFiles.finished)) failRun(writeFailureMessage);
     } while (!fileEnded);
 }
 
@@ -75,36 +78,19 @@ void listCriteria() {
 }
 
 void runTies() {
-    startConsole();
+    startRunEnd();
+    if (!startConsole()) endRun(errorStatus);
     writeBanners();
     getCriteria();
     listCriteria();
-    closeReader(rulesReader);
-    if (!closeWriter(rulesWriter)) failRun(writeFailureMessage);
+    closeReader(runFiles.rules);
     openResultFiles();
     processBlocks();
     // The list is complete on disk before the operator is told so.
-    if (!closeWriter(finishedWriter)) failRun(writeFailureMessage);
-    closeReader(resultReader);
+    if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(writeFailureMessage);
+    closeReader(runFiles.result);
     putText("\n\nFinished.  New file is RESULT.FIN\n\n");
     endRun(normalStatus);
-}
-
-void endRun(int status) {
-    closeReader(rulesReader);
-    closeReader(resultReader);
-    bool rulesClosed = closeWriter(rulesWriter);
-    bool finishedClosed = closeWriter(finishedWriter);
-    if (status != errorStatus && !(rulesClosed && finishedClosed)) {
-        putText(writeFailureMessage);
-        status = errorStatus;
-    }
-    platform::endProgram(status);
-}
-
-void failRun(std::string_view message) {
-    putText(message);
-    endRun(errorStatus);
 }
 
 } // namespace ties

@@ -1,4 +1,6 @@
 #include "ties/flow.h"
+#include "ties/keyboard.h"
+#include "ties/runend.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -132,29 +134,47 @@ TEST(RunEnds, RulesFileThatCannotBeCreated) {
     EXPECT_EQ(filesOf(folder), before);
 }
 
-TEST(RunEnds, RulesFileThatCannotBeWritten) {
-    TempFolder folder;
-    folder.write("RESULT.TXT", someList);
-    folder.write("RESULT.FIN", "old finished");
-    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
-    auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, keysOf("da\rhs1params\r"));
-    EXPECT_EQ(run.status, errorStatus);
-    EXPECT_FALSE(run.ranOutOfKeys);
-    std::string shown = screenText(run.final);
-    EXPECT_PRED2(endsWith, shown, "params\n\n\n***Error: Unable to write to this disk!");
-    EXPECT_EQ(shown.find("Finished"), std::string::npos);
-    EXPECT_EQ(filesOf(folder), before);
+// The rules file is made under another name and takes RULES.TIE's place only when whole: a write
+// that fails anywhere leaves the folder as it was, a link of that name included.
+TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
+    struct FailCase {
+        const char* where;
+        rlim_t limit;
+        bool linkThere;
+    };
+    const FailCase cases[] = {
+        {"the parameters line", 0, false},
+        {"the criterion lines", 20, false},
+        {"the end line", 30, true},
+    };
+    for (const FailCase& example : cases) {
+        TempFolder folder;
+        folder.write("RESULT.TXT", someList);
+        folder.write("RESULT.FIN", "old finished");
+        if (example.linkThere) {
+            ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+        }
+        auto before = filesOf(folder);
+        script::Transcript run = runToolWithFileLimit(folder, keysOf("da long criterion text\rhs1par\r"), example.limit);
+        EXPECT_EQ(run.status, errorStatus) << example.where;
+        EXPECT_FALSE(run.ranOutOfKeys) << example.where;
+        std::string shown = screenText(run.final);
+        EXPECT_PRED2(endsWith, shown, "par\n\n\n***Error: Unable to write to this disk!") << example.where;
+        EXPECT_EQ(shown.find("Finished"), std::string::npos) << example.where;
+        EXPECT_EQ(filesOf(folder), before) << example.where;
+    }
 }
 
-TEST(RunEnds, RulesFileWritesPastTheDiskLimit) {
+TEST(RunEnds, ALinkToADeviceNamedRulesTieIsReplacedByTheWholeFile) {
     TempFolder folder;
     folder.write("RESULT.TXT", someList);
-    script::Transcript run = runToolWithFileLimit(folder, keysOf("da\rhs1\r"), 0);
-    EXPECT_EQ(run.status, errorStatus);
-    EXPECT_NE(screenText(run.final).find("***Error: Unable to write to this disk!"), std::string::npos);
-    EXPECT_EQ(folder.read("RULES.TIE"), "");
-    EXPECT_FALSE(folder.exists("RESULT.FIN"));
+    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+    script::Transcript run = runTool(folder, keysOf("da\rhs1params\ra"));
+    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+                                   {"RESULT.FIN", someList},
+                                   {"RESULT.TXT", someList},
+                                   {"RULES.TIE", crlfLines({"Parameters: params", "#1:h:a", "#0:"})}}));
 }
 
 TEST(RunEnds, UnexpectedCriterionNumberChangesNothing) {
@@ -198,6 +218,41 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
               (std::map<std::string, std::string>{{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
 }
 
+// A list reached through a link from the finished list's name, or the other way round, would be
+// deleted or cut by the start of processing.
+TEST(RunEnds, AListThatIsAlsoTheFinishedOrTheOldListIsRefused) {
+    struct LinkCase {
+        const char* name;
+        const char* linked;
+        bool symbolic;
+        bool listIsTheLink;
+        const char* message;
+    };
+    const LinkCase cases[] = {
+        {"RESULT.TXT a link to RESULT.FIN", "RESULT.FIN", true, true, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+        {"RESULT.FIN a link to RESULT.TXT", "result.fin", true, false, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+        {"one file under both names", "Result.Fin", false, false, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+        {"RESULT.TXT a link to RESULT.OLD", "RESULT.OLD", true, true, "***Error: RESULT.TXT and RESULT.OLD are the same file!"},
+    };
+    for (const LinkCase& example : cases) {
+        TempFolder folder;
+        folder.write("RULES.TIE", rulesAB);
+        std::string real = example.listIsTheLink ? example.linked : "RESULT.TXT";
+        std::string link = example.listIsTheLink ? "RESULT.TXT" : example.linked;
+        folder.write(real, someList);
+        if (example.symbolic)
+            ASSERT_EQ(::symlink(real.c_str(), folder.at(link).c_str()), 0);
+        else
+            ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(link).c_str()), 0);
+        auto before = filesOf(folder);
+        script::Transcript run = runTool(folder, keysOf("a"));
+        EXPECT_EQ(run.status, errorStatus) << example.name;
+        EXPECT_TRUE(run.waits.empty()) << example.name;
+        EXPECT_EQ(lastText(run), example.message) << example.name;
+        EXPECT_EQ(filesOf(folder), before) << example.name;
+    }
+}
+
 TEST(RunEnds, FinishedListThatCannotBeCreated) {
     TempFolder folder;
     folder.write("RULES.TIE", rulesAB);
@@ -224,6 +279,31 @@ TEST(RunEnds, FinishedListPastTheDiskLimitIsReportedNotFinished) {
     EXPECT_PRED2(endsWith, shown, "***Error: Unable to write to this disk!");
     EXPECT_EQ(shown.find("Finished"), std::string::npos);
     EXPECT_EQ(folder.read("RESULT.TXT"), crlfLines(lines));
+    // The one block did not fit whole: nothing of it stays.
+    EXPECT_EQ(folder.read("RESULT.FIN"), "");
+}
+
+TEST(RunEnds, AFinishedListCutByTheDiskEndsWithAWholeBlock) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    std::string list;
+    std::vector<std::size_t> blockEnds;
+    for (int block = 0; block < 300; ++block) {
+        for (int member = 1; member <= 10; ++member)
+            list += rightAligned(member, 3) + " block " + std::to_string(block) + " member " + std::to_string(member) + "\r\n";
+        list += "\r\n";
+        blockEnds.push_back(list.size());
+    }
+    folder.write("RESULT.TXT", list);
+    for (rlim_t limit : {1000u, 70000u}) {
+        folder.write("RESULT.FIN", "");
+        script::Transcript run = runToolWithFileLimit(folder, {}, limit);
+        EXPECT_EQ(run.status, errorStatus) << limit;
+        std::size_t whole = 0;
+        for (std::size_t end : blockEnds)
+            if (end <= limit) whole = end;
+        EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, whole)) << limit;
+    }
 }
 
 TEST(RunEnds, AWriteFailureIsReportedBeforeTheNextDialog) {
@@ -301,6 +381,8 @@ TEST(RunEnds, CtrlCAtEveryOtherPromptEndsAtOnce) {
         {"next criterion menu", "da\rh\x03"},
         {"quit confirmation", "da\rhq\x03"},
         {"save count", "da\rhs\x03"},
+        {"parameters line", "da\rhs1par\x03"},
+        {"parameters line, nothing typed", "da\rhs1\x03"},
     };
     for (const BreakCase& example : cases) {
         TempFolder folder;

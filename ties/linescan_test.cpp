@@ -29,6 +29,7 @@ TEST_F(LineScan, LinesEndingInCrLfAndOtherReturnsAreMarked) {
     }
     EXPECT_EQ(marks, (std::vector<bool>{true, false, true, true, true, false}));
     EXPECT_EQ(others, (std::vector<bool>{false, false, false, true, true, true}));
+    closeReader(reader);
 }
 
 
@@ -56,6 +57,7 @@ TEST_F(LineScan, CarriageReturnsAreFoundWhereverTheyStand) {
         EXPECT_EQ(blockBytes(reader, span.start, span.size), line + "\r");
     }
     EXPECT_FALSE(nextLine(reader, span));
+    closeReader(reader);
 }
 
 
@@ -90,6 +92,7 @@ TEST_F(LineScan, EveryLineIsSeenWhateverItsLengthAndPlace) {
     });
     EXPECT_FALSE(stopped);
     EXPECT_EQ(seen, lines.size());
+    closeReader(reader);
 }
 
 

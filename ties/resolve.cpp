@@ -8,9 +8,10 @@
 
 #include "platform/screen.h"
 #include "ties/console.h"
-#include "ties/flow.h"
 #include "ties/format.h"
+#include "ties/keyboard.h"
 #include "ties/rules.h"
+#include "ties/runend.h"
 
 namespace ties {
 namespace {
@@ -69,8 +70,12 @@ struct Dialog {
     TieGroup group;
     int criterion;
     std::size_t cursorEntry;
-    int firstRow; // the screen row of the group's first entry
+    std::size_t shownFirst = 0; // the entry on the first shown row
+    std::size_t shownEnd = 0;   // one past the entry on the last shown row
+    int firstRow = 0;           // the screen row of the first shown entry
+    bool longForm = false;      // the form of every row, chosen once per showing
     NumberInProgress number;
+    EnteredScores scores;
 };
 
 bool isDigit(int key) { return key >= '0' && key <= '9'; }
@@ -81,17 +86,24 @@ std::string padLeft(std::string_view text, std::size_t width) {
     return padded;
 }
 
-std::string entryRow(std::string_view line, bool longForm) {
-    if (!longForm) return padLeft(line.substr(0, shortFormWidth), shortFormWidth) + ":      0";
+// The entry's line in the row's form, up to the colon before the score.
+std::string entryLine(std::string_view line, bool longForm) {
+    if (!longForm) return padLeft(line.substr(0, shortFormWidth), shortFormWidth) + ":";
     std::string_view tail = line.substr(line.size() - std::min(line.size(), longFormTail));
-    return padLeft(line.substr(0, longFormHead), longFormHead) + " ... " + padLeft(tail, longFormTailWidth) +
-           ":      0";
+    return padLeft(line.substr(0, longFormHead), longFormHead) + " ... " + padLeft(tail, longFormTailWidth) + ":";
 }
 
-Entry& cursorEntryOf(Dialog& dialog) { return dialog.table.slots[dialog.cursorEntry]; }
+std::int16_t enteredScoreOf(const Dialog& dialog, std::size_t entry) {
+    auto found = dialog.scores.find(entry);
+    return found == dialog.scores.end() ? 0 : found->second;
+}
+
+std::string lineOf(const Dialog& dialog, std::size_t entry) {
+    return lineText(dialog.table, dialog.table.slots[entry]);
+}
 
 int rowOf(const Dialog& dialog, std::size_t entry) {
-    return dialog.firstRow + static_cast<int>(entry - dialog.group.first);
+    return dialog.firstRow + static_cast<int>(entry - dialog.shownFirst);
 }
 
 void moveToField(const Dialog& dialog) { gotoRowCol(rowOf(dialog, dialog.cursorEntry), fieldColumn); }
@@ -109,25 +121,61 @@ void clearField(Dialog& dialog) {
 
 void showScore(Dialog& dialog) {
     gotoRowCol(rowOf(dialog, dialog.cursorEntry), scoreColumn);
-    putText(rightAligned(cursorEntryOf(dialog).enteredScore, 6) + "        ");
+    putText(rightAligned(enteredScoreOf(dialog, dialog.cursorEntry), 6) + "        ");
+}
+
+// The shown rows again, after the window moved by one entry: each with its entry's line and the
+// score typed for it, the typing field empty.
+void redrawRows(Dialog& dialog) {
+    for (std::size_t at = dialog.shownFirst; at < dialog.shownEnd; ++at) {
+        gotoRowCol(rowOf(dialog, at), 0);
+        putGlyphs(entryLine(lineOf(dialog, at), dialog.longForm));
+        putText(" " + rightAligned(enteredScoreOf(dialog, at), 6) + "        ");
+    }
+}
+
+void scrollBy(Dialog& dialog, bool towardsEnd) {
+    if (towardsEnd) {
+        ++dialog.shownFirst;
+        ++dialog.shownEnd;
+    } else {
+        --dialog.shownFirst;
+        --dialog.shownEnd;
+    }
+    redrawRows(dialog);
+}
+
+// Down or Enter: the next entry, brought onto the last row when the cursor stands there.
+void moveDown(Dialog& dialog) {
+    if (dialog.cursorEntry + 1 >= dialog.group.end) return;
+    ++dialog.cursorEntry;
+    if (dialog.cursorEntry >= dialog.shownEnd) scrollBy(dialog, true);
+}
+
+// Up: the entry before, brought back onto the first row when the cursor stands there.
+void moveUp(Dialog& dialog) {
+    if (dialog.cursorEntry <= dialog.group.first) return;
+    --dialog.cursorEntry;
+    if (dialog.cursorEntry < dialog.shownFirst) scrollBy(dialog, false);
 }
 
 void showGroup(Dialog& dialog) {
     putText("\n\nData entry for criterion " + std::to_string(dialog.criterion) + ": ");
     putGlyphs(criteria[dialog.criterion].text);
     putText("\n\n");
-    std::span<Entry> entries = entriesOf(dialog.table);
-    bool longForm = entries[dialog.group.first].lineText.size() >= shortFormWidth;
-    for (std::size_t at = dialog.group.first; at < dialog.group.end; ++at) {
-        entries[at].enteredScore = 0;
-        putGlyphs(entryRow(entries[at].lineText, longForm));
-        putText("\n");
+    dialog.scores.clear();
+    dialog.longForm = lineOf(dialog, dialog.group.first).size() >= shortFormWidth;
+    dialog.shownFirst = dialog.group.first;
+    dialog.shownEnd = std::min(dialog.group.end, dialog.group.first + shownRows);
+    for (std::size_t at = dialog.shownFirst; at < dialog.shownEnd; ++at) {
+        putGlyphs(entryLine(lineOf(dialog, at), dialog.longForm));
+        putText("      0\n");
     }
     putText("\nalternatives: a number, up/down, next Tie, next Criterion, Accept tie");
-    // Each entry took one row and one empty row stands above the alternatives line, wherever the
-    // screen has scrolled to.
-    int groupSize = static_cast<int>(dialog.group.end - dialog.group.first);
-    dialog.firstRow = platform::screen.cursorRow - 1 - groupSize;
+    // Each shown entry took one row and one empty row stands above the alternatives line, wherever
+    // the screen has scrolled to.
+    int rows = static_cast<int>(dialog.shownEnd - dialog.shownFirst);
+    dialog.firstRow = platform::screen.cursorRow - 1 - rows;
     dialog.cursorEntry = dialog.group.first;
     dialog.number = {};
     moveToField(dialog);
@@ -147,7 +195,7 @@ void addDigit(Dialog& dialog, int key) {
 
 void storeNumber(Dialog& dialog) {
     int value = dialog.number.negative ? -dialog.number.value : dialog.number.value;
-    cursorEntryOf(dialog).enteredScore = static_cast<std::int16_t>(value);
+    dialog.scores[dialog.cursorEntry] = static_cast<std::int16_t>(value);
     dialog.number = {};
     showInField(' ');
 }
@@ -191,7 +239,6 @@ enum class Outcome { nextTie, sameGroupAgain, accepted };
 
 // Keys until the operator leaves the dialog.
 Outcome runDialog(Dialog& dialog) {
-    std::size_t lastEntry = dialog.group.end - 1;
     for (;;) {
         int key = readKey();
         if (takeNumberKey(dialog, key)) continue;
@@ -200,17 +247,17 @@ Outcome runDialog(Dialog& dialog) {
         switch (entry->command) {
         case Command::down:
             showScore(dialog);
-            if (dialog.cursorEntry < lastEntry) ++dialog.cursorEntry;
+            moveDown(dialog);
             moveToField(dialog);
             break;
         case Command::up:
             showScore(dialog);
-            if (dialog.cursorEntry > dialog.group.first) --dialog.cursorEntry;
+            moveUp(dialog);
             moveToField(dialog);
             break;
         case Command::nextTie:
             showScore(dialog);
-            resolveGroup(dialog.table, dialog.group, dialog.criterion);
+            resolveGroup(dialog.table, dialog.group, dialog.criterion, dialog.scores);
             leaveDialog("\nnext Tie:");
             return Outcome::nextTie;
         case Command::nextCriterion:
@@ -226,8 +273,6 @@ Outcome runDialog(Dialog& dialog) {
         }
     }
 }
-
-bool isBetter(int score, int other, bool highBest) { return highBest ? score > other : score < other; }
 
 } // namespace
 
@@ -246,7 +291,6 @@ std::optional<TieGroup> findTieGroup(const EntryTable& table, std::size_t& scanS
         group.end = tied + 1;
         while (group.end < count && entries[group.end].rank == entries[group.first].rank) ++group.end;
         scanStart = group.first;
-        if (group.end - group.first > groupLimit) group.end = group.first + groupLimit;
         group.criterion = entries[group.first].decidedBy + 1;
         if (group.criterion <= criterionCount) return group;
         // The group's first entry has been through every criterion already.
@@ -260,30 +304,63 @@ bool blockHasTie(const EntryTable& table) {
     return findTieGroup(table, scanStart).has_value();
 }
 
-void resolveGroup(EntryTable& table, const TieGroup& group, int criterion) {
+void resolveGroup(EntryTable& table, const TieGroup& group, int criterion, const EnteredScores& scores) {
     std::span<Entry> entries = entriesOf(table).subspan(group.first, group.end - group.first);
     bool highBest = highIsBest(criterion);
-    std::vector<int> newRanks;
-    newRanks.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        int better = 0;
-        for (const Entry& other : entries)
-            if (isBetter(other.enteredScore, entry.enteredScore, highBest)) ++better;
-        newRanks.push_back(entry.rank + better);
+    // How many entries have each score: every entry without a typed score has 0.
+    std::map<int, std::size_t> entriesWithScore;
+    entriesWithScore[0] = entries.size() - scores.size();
+    for (const auto& [entry, score] : scores) ++entriesWithScore[score];
+    // How many entries have a better score than each score: greater under "h", smaller otherwise.
+    std::map<int, std::size_t> betterThan;
+    std::size_t better = 0;
+    auto count = [&](int score, std::size_t entriesOfScore) {
+        betterThan[score] = better;
+        better += entriesOfScore;
+    };
+    if (highBest)
+        for (auto at = entriesWithScore.rbegin(); at != entriesWithScore.rend(); ++at) count(at->first, at->second);
+    else
+        for (const auto& [score, entriesOfScore] : entriesWithScore) count(score, entriesOfScore);
+    const std::size_t betterThanZero = betterThan[0];
+    int groupRank = entries.front().rank;
+    for (Entry& entry : entries) {
+        entry.decidedBy = static_cast<std::uint8_t>(criterion);
+        entry.score = 0;
+        setRank(entry, groupRank + static_cast<int>(betterThanZero));
     }
+    // The entries with another score than 0 move to their places by rank; those with 0 (nearly all,
+    // in a huge tie) keep their order between them, shifted only by how many rank before them.
+    std::vector<Entry> scored;
+    for (const auto& [entry, score] : scores) {
+        if (score == 0) continue;
+        Entry moved = table.slots[entry];
+        moved.score = score;
+        setRank(moved, groupRank + static_cast<int>(betterThan[score]));
+        scored.push_back(moved);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const Entry& left, const Entry& right) { return left.rank < right.rank; });
+    std::size_t zeroes = 0;
+    auto nextScored = scores.begin();
     for (std::size_t at = 0; at < entries.size(); ++at) {
-        entries[at].decidedBy = criterion;
-        entries[at].score = entries[at].enteredScore;
-        setRank(entries[at], newRanks[at]);
+        while (nextScored != scores.end() && nextScored->first < group.first + at) ++nextScored;
+        bool movesAway = nextScored != scores.end() && nextScored->first == group.first + at && nextScored->second != 0;
+        if (!movesAway) entries[zeroes++] = entries[at];
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& left, const Entry& right) { return left.rank < right.rank; });
+    std::size_t before = static_cast<std::size_t>(
+        std::partition_point(scored.begin(), scored.end(), [&](const Entry& entry) { return entry.rank < groupRank + static_cast<int>(betterThanZero); }) -
+        scored.begin());
+    std::copy_backward(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(zeroes),
+                       entries.begin() + static_cast<std::ptrdiff_t>(before + zeroes));
+    std::copy(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(before), entries.begin());
+    std::copy(scored.begin() + static_cast<std::ptrdiff_t>(before), scored.end(),
+              entries.begin() + static_cast<std::ptrdiff_t>(before + zeroes));
 }
 
 void resolveTies(EntryTable& table) {
     std::size_t scanStart = 0;
     while (std::optional<TieGroup> found = findTieGroup(table, scanStart)) {
-        Dialog dialog{table, *found, found->criterion, found->first, 0, {}};
+        Dialog dialog{table, *found, found->criterion, found->first};
         Outcome outcome;
         do {
             showGroup(dialog);

@@ -9,6 +9,8 @@
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/flow.h"
+#include "ties/keyboard.h"
+#include "ties/runend.h"
 #include "ties/format.h"
 #include "ties/rules.h"
 #include "ties/testfolder.h"
@@ -23,19 +25,13 @@ namespace {
 
 EntryTable tableOf(const std::vector<std::string>& lines) {
     EntryTable table;
-    for (const std::string& line : lines) {
-        Entry entry;
-        entry.lineText = line;
-        entry.rank = static_cast<std::int16_t>(readRankField(line));
-        table.slots.push_back(entry);
-    }
-    table.count = table.slots.size();
+    for (const std::string& line : lines) addEntry(table, line);
     return table;
 }
 
 std::vector<std::string> linesOf(const EntryTable& table) {
     std::vector<std::string> lines;
-    for (const Entry& entry : entriesOf(table)) lines.push_back(entry.lineText);
+    for (const Entry& entry : entriesOf(table)) lines.push_back(lineText(table, entry));
     return lines;
 }
 
@@ -62,14 +58,17 @@ TEST(ResolveGroup, RanksByScoreAndKeepsOrderAmongEquals) {
         std::vector<std::string> lines;
         for (std::size_t at = 0; at < example.scores.size(); ++at) lines.push_back("  3 e" + std::to_string(at));
         EntryTable table = tableOf(lines);
+        EnteredScores scores;
         for (std::size_t at = 0; at < example.scores.size(); ++at)
-            table.slots[at].enteredScore = static_cast<std::int16_t>(example.scores[at]);
-        resolveGroup(table, {0, table.count, 1}, 1);
+            scores[at] = static_cast<std::int16_t>(example.scores[at]);
+        resolveGroup(table, {0, table.count, 1}, 1, scores);
         EXPECT_EQ(linesOf(table), example.result) << example.name;
         for (const Entry& entry : entriesOf(table)) {
             EXPECT_EQ(entry.decidedBy, 1) << example.name;
-            EXPECT_EQ(entry.score, entry.enteredScore) << example.name;
-            EXPECT_EQ(entry.rank, readRankField(entry.lineText)) << example.name;
+            std::string text = lineText(table, entry);
+            int member = std::stoi(text.substr(text.find('e') + 1));
+            EXPECT_EQ(entry.score, example.scores[static_cast<std::size_t>(member)]) << example.name;
+            EXPECT_EQ(entry.rank, readRankField(text)) << example.name;
         }
     }
 }
@@ -78,10 +77,7 @@ TEST(ResolveGroup, OnlyTheGroupIsTouched) {
     criteria[1] = {'h', "x"};
     criterionCount = 1;
     EntryTable table = tableOf({"  1 a", "  2 b", "  2 c", "  4 d"});
-    table.slots[1].enteredScore = 1;
-    table.slots[2].enteredScore = 2;
-    table.slots[3].enteredScore = 9;
-    resolveGroup(table, {1, 3, 1}, 1);
+    resolveGroup(table, {1, 3, 1}, 1, {{1, 1}, {2, 2}});
     EXPECT_EQ(linesOf(table), (std::vector<std::string>{"  1 a", "  2 c", "  3 b", "  4 d"}));
     EXPECT_EQ(table.slots[0].decidedBy, 0);
     EXPECT_EQ(table.slots[3].decidedBy, 0);
@@ -131,12 +127,37 @@ TEST(FindTieGroup, NoCriteriaNoTies) {
     EXPECT_FALSE(blockHasTie(tableOf({"  4 a"})));
 }
 
-TEST(FindTieGroup, ATieOf25ShowsTwentyThenTheRest) {
+TEST(FindTieGroup, ATieOfAnySizeIsOneGroup) {
     criterionCount = 1;
-    std::vector<std::string> lines(25, "  1 x");
-    lines.push_back("end");
+    for (std::size_t size : {20u, 21u, 25u, 1000u}) {
+        std::vector<std::string> lines(size, "  1 x");
+        lines.push_back("end");
+        EntryTable table = tableOf(lines);
+        EXPECT_EQ(groupsFrom(table, 0), (std::vector<Found>{{0, size, 1}})) << size;
+    }
+}
+
+TEST(ResolveGroup, AHugeTieWithAFewScoresTypedMovesOnlyThose) {
+    criteria[1] = {'h', "S ___"};
+    criterionCount = 1;
+    std::vector<std::string> lines;
+    for (int member = 0; member < 3000; ++member) lines.push_back("998 m" + std::to_string(member));
     EntryTable table = tableOf(lines);
-    EXPECT_EQ(groupsFrom(table, 0), (std::vector<Found>{{0, 20, 1}, {20, 25, 1}}));
+    resolveGroup(table, {0, table.count, 1}, 1, {{10, 5}, {20, -5}, {30, 5}, {40, 0}, {2999, 9}});
+    std::vector<std::string> result = linesOf(table);
+    ASSERT_EQ(result.size(), 3000u);
+    EXPECT_EQ(result[0], "998 m2999");
+    EXPECT_EQ(result[1], "999 m10");
+    EXPECT_EQ(result[2], "999 m30");
+    // The 2996 with 0, their order kept, all ranked after the three better ones.
+    std::vector<std::string> zeroes;
+    for (int member = 0; member < 2999; ++member)
+        if (member != 10 && member != 20 && member != 30) zeroes.push_back("1001 m" + std::to_string(member));
+    EXPECT_EQ(std::vector<std::string>(result.begin() + 3, result.end() - 1), zeroes);
+    EXPECT_EQ(result.back(), "3997 m20");
+    EXPECT_EQ(table.slots[1].score, 5);
+    EXPECT_EQ(table.slots[5].score, 0);
+    EXPECT_EQ(table.slots[5].decidedBy, 1);
 }
 
 TEST(FindTieGroup, AGroupWhoseFirstEntryIsDoneIsPassedOver) {
@@ -188,6 +209,11 @@ protected:
 TEST_F(Dialog, HighScoreWinsThePair) {
     prepare({{'h', "Jump ___"}}, {"  4 Anna", "  4 Bert", "end"});
     EXPECT_EQ(finishedAfter(keysOf("8\r10t")), crlfLines({"  4 Bert Jump  10", "  5 Anna Jump   8", "end"}));
+}
+
+TEST_F(Dialog, ARankPast999IsWrittenWhole) {
+    prepare({{'h', "Jump ___"}}, {"999 Anna", "999 Bert", "end"});
+    EXPECT_EQ(finishedAfter(keysOf("5\r3t")), crlfLines({"999 Anna Jump   5", "1000 Bert Jump   3", "end"}));
 }
 
 TEST_F(Dialog, LowScoreWinsUnderALowCriterion) {
@@ -390,52 +416,71 @@ TEST_F(Dialog, LeavingWritesTheMessageOnTheBottomRow) {
     EXPECT_NE(finalText.find("tie Accepted\n\nFinished.  New file is RESULT.FIN"), std::string::npos) << finalText;
 }
 
-TEST_F(Dialog, ATieOf25IsShownTwentyAtATime) {
-    std::vector<std::string> lines;
-    for (int member = 0; member < 25; ++member) lines.push_back("  1 m" + std::to_string(member));
-    prepare({{'h', "S ___"}}, lines);
-    std::string keys;
-    for (int member = 0; member < 20; ++member) keys += std::to_string(member + 1) + "\r";
-    keys += "t";
-    keys += "3\r1t";
-    script::Transcript run;
-    std::string finished = finishedAfter(keysOf(keys), &run);
-    std::vector<std::string> expected;
-    for (int member = 19; member >= 0; --member)
-        expected.push_back(rightAligned(20 - member, 3) + " m" + std::to_string(member) + " S " +
-                           rightAligned(member + 1, 3));
-    // The five left over: ranked among themselves from the old rank; the rest keep it.
-    expected.push_back("  1 m20 S   3");
-    expected.push_back("  2 m21 S   1");
-    expected.push_back("  3 m22 S   0");
-    expected.push_back("  3 m23 S   0");
-    expected.push_back("  3 m24 S   0");
-    EXPECT_EQ(finished, crlfLines(expected));
-    const platform::Screen& first = run.waits[0];
-    EXPECT_GE(rowWith(first, "  1 m19:"), 0);
-    EXPECT_EQ(rowWith(first, "  1 m20:"), -1);
+// A tie of more than twenty shows twenty rows and scrolls one entry at a time; the whole tie is
+// ranked as one group, each score staying with its entry.
+TEST_F(Dialog, ATieLargerThanTwentyScrollsAndIsRankedAsOneGroup) {
+    for (int size : {25, 45}) {
+        std::vector<std::string> lines;
+        for (int member = 0; member < size; ++member) lines.push_back("  1 m" + std::to_string(member));
+        prepare({{'h', "S ___"}}, lines);
+        std::vector<int> keys;
+        for (int member = 0; member < size; ++member) keys = keys + keysOf(std::to_string(member + 1) + "\r");
+        std::size_t firstUp = keys.size();
+        // Enter on the last entry stays there; Up goes all the way back to the first.
+        keys = keys + keysOf("\r") + std::vector<int>(static_cast<std::size_t>(size), keys::up) + keysOf("t");
+        script::Transcript run;
+        std::string finished = finishedAfter(keys, &run);
+        std::vector<std::string> expected;
+        for (int member = size - 1; member >= 0; --member)
+            expected.push_back(rightAligned(size - member, 3) + " m" + std::to_string(member) + " S " +
+                               rightAligned(member + 1, 3));
+        EXPECT_EQ(finished, crlfLines(expected)) << size;
+
+        // Twenty rows between the heading and the alternatives line, wherever the window stands.
+        auto shownMembers = [](const platform::Screen& shown) {
+            int heading = rowWith(shown, "Data entry for criterion 1");
+            std::vector<std::string> rows;
+            for (int row = heading + 2; row < rowWith(shown, "alternatives:") - 1; ++row)
+                rows.push_back(script::rowOf(shown, row).substr(55, 16));
+            return rows;
+        };
+        auto rowsFrom = [](int firstMember, bool withScores) {
+            std::vector<std::string> rows;
+            for (int member = firstMember; member < firstMember + 20; ++member) {
+                std::string line = "  1 m" + std::to_string(member);
+                rows.push_back(std::string(8 - line.size(), ' ') + line + ":" + rightAligned(withScores ? member + 1 : 0, 7));
+            }
+            return rows;
+        };
+        const platform::Screen& atStart = run.waits[0];
+        EXPECT_EQ(shownMembers(atStart), rowsFrom(0, false)) << size;
+        const platform::Screen& atTheEnd = run.waits[firstUp + 1];
+        EXPECT_EQ(shownMembers(atTheEnd), rowsFrom(size - 20, true)) << size;
+        EXPECT_EQ(atTheEnd.cursorRow, rowWith(atTheEnd, "alternatives:") - 2) << size;
+        EXPECT_EQ(atTheEnd.cursorCol, 73) << size;
+        EXPECT_EQ(rowWith(atTheEnd, "alternatives:"), rowWith(atStart, "alternatives:")) << size;
+        const platform::Screen& backAtTheTop = run.waits.back();
+        EXPECT_EQ(shownMembers(backAtTheTop), rowsFrom(0, true)) << size;
+        EXPECT_EQ(backAtTheTop.cursorRow, rowWith(backAtTheTop, "  1 m0:")) << size;
+    }
 }
 
-TEST_F(Dialog, AcceptingTwentyMovesStraightOnToTheRest) {
+TEST_F(Dialog, NextCriterionAndAcceptActOnTheWholeTie) {
     std::vector<std::string> lines;
     for (int member = 0; member < 25; ++member) lines.push_back("  1 m" + std::to_string(member));
-    prepare({{'h', "S ___"}}, lines);
+    prepare({{'h', "S ___"}, {'h', "T ___"}}, lines);
+    std::vector<int> keys = keysOf("5") + std::vector<int>(22, keys::down) + keysOf("7ca");
     script::Transcript run;
-    std::string finished = finishedAfter(keysOf("a1t"), &run);
-    std::vector<std::string> expected(lines.begin(), lines.begin() + 20);
-    expected.push_back("  1 m20 S   1");
-    for (int member = 21; member < 25; ++member) expected.push_back("  2 m" + std::to_string(member) + " S   0");
-    EXPECT_EQ(finished, crlfLines(expected));
-    std::string second = screenText(run.waits[1]);
-    EXPECT_NE(second.find("tie Accepted\n\nData entry for criterion 1"), std::string::npos);
-    // Below the second dialog's heading: exactly the five left over.
-    const platform::Screen& shown = run.waits[1];
-    int heading = rowWith(shown, "Data entry for criterion 1");
-    for (int member = 20; member < 25; ++member)
-        EXPECT_EQ(tiestest::trimmedRow(shown, heading + 2 + member - 20), std::string(56, ' ') + "  1 m" +
-                                                                              std::to_string(member) + ":      0");
-    EXPECT_EQ(tiestest::trimmedRow(shown, heading + 7), "");
-    EXPECT_EQ(rowWith(shown, "alternatives:"), heading + 8);
+    std::string finished = finishedAfter(keys, &run);
+    EXPECT_EQ(finished, crlfLines(lines));
+    ASSERT_EQ(run.waits.size(), keys.size());
+    // The tie shown again for the next criterion starts at its first entry, every score 0.
+    const platform::Screen& again = run.waits.back();
+    int heading = rowWith(again, "Data entry for criterion 2: T ___");
+    ASSERT_GE(heading, 0);
+    EXPECT_EQ(tiestest::trimmedRow(again, heading + 2), std::string(57, ' ') + "  1 m0:      0");
+    EXPECT_EQ(tiestest::trimmedRow(again, heading + 21), std::string(56, ' ') + "  1 m19:      0");
+    EXPECT_EQ(again.cursorRow, heading + 2);
 }
 
 } // namespace

@@ -12,13 +12,29 @@ namespace {
 constexpr std::size_t rankFieldWidth = 3;
 constexpr std::size_t scoreFieldWidth = 10;
 
-// A slot whose text once held a very long line gives that room back with the next block, so
-// memory follows the largest block rather than the longest line ever met at each place.
-constexpr std::size_t keptLineCapacity = 4096;
+// An entry's place flags; the bits above them hold the high part of its text's start.
+constexpr std::uint8_t rankWritten = 1; // the line shows `rank` in its rank field, not what was read
+constexpr std::uint8_t textCopied = 2;  // the text is in the table's copies, not in the reader's block
+constexpr int startHighShift = 2;
+
+// The room of a table that once held a huge block is given back when the next block is much smaller.
+constexpr std::size_t keptSlots = 1 << 16;
+
+std::size_t textStartOf(const Entry& entry) {
+    return static_cast<std::size_t>(entry.textStart) | static_cast<std::size_t>(entry.place >> startHighShift) << 32;
+}
+
+void placeText(Entry& entry, std::size_t start, std::size_t size, bool copied) {
+    entry.textStart = static_cast<std::uint32_t>(start);
+    entry.textSize = static_cast<std::uint32_t>(size);
+    entry.place = static_cast<std::uint8_t>((start >> 32) << startHighShift | (copied ? textCopied : 0));
+}
 
 Entry& nextSlot(EntryTable& table) {
     if (table.count == table.slots.size()) table.slots.emplace_back();
-    return table.slots[table.count];
+    Entry& entry = table.slots[table.count++];
+    entry = Entry{};
+    return entry;
 }
 
 } // namespace
@@ -29,8 +45,24 @@ std::span<const Entry> entriesOf(const EntryTable& table) { return {table.slots.
 
 namespace {
 
+inline bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
+
 // The rank field of a line without carriage returns, the usual case.
 inline int plainRankField(std::string_view line) {
+    // Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
+    // followed by no further digit. That form is read without a loop, the rest by the rule.
+    if (line.size() >= 4) {
+        const char* at = line.data();
+        bool digits1 = isDigitByte(at[1]);
+        bool digits2 = isDigitByte(at[2]);
+        bool threeWide = digits2 && (at[0] == ' ' ? (at[1] == ' ' || digits1) && !isDigitByte(at[3])
+                                                  : isDigitByte(at[0]) && digits1);
+        if (threeWide) {
+            int hundreds = at[0] == ' ' ? 0 : at[0] - '0';
+            int tens = at[1] == ' ' ? 0 : at[1] - '0';
+            return hundreds * 100 + tens * 10 + (at[2] - '0');
+        }
+    }
     if (line.size() < rankFieldWidth) return 0;
     std::size_t at = 0;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
@@ -50,20 +82,28 @@ inline int plainRankField(std::string_view line) {
     return negative ? -value : value;
 }
 
-// The entries of a block that has to be worked on, from its bytes still in the reader's buffer.
-void fillEntries(const TextReader& resultFile, std::size_t blockSize, EntryTable& table) {
+// The entries of a block that has to be worked on, their texts left in the reader's buffer.
+void fillEntries(const TextReader& resultFile, std::size_t blockSize, std::size_t lines, EntryTable& table) {
+    // Exactly the room this block needs: a table grown by doubling could take twice the list's size.
+    if (table.slots.capacity() > keptSlots && lines < table.slots.capacity() / 4) std::vector<Entry>().swap(table.slots);
+    table.slots.reserve(lines);
+    table.reader = &resultFile;
     std::string_view bytes = blockBytes(resultFile, 0, blockSize);
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t feed = bytes.find('\n', start);
         std::size_t size = (feed == std::string_view::npos ? bytes.size() : feed) - start;
-        Entry& entry = nextSlot(table);
-        copyLineText(resultFile, LineSpan{start, size, false}, entry.lineText);
-        entry.rank = static_cast<std::int16_t>(readRankField(entry.lineText));
-        entry.decidedBy = 0;
-        entry.score = 0;
-        entry.enteredScore = 0;
-        ++table.count;
+        std::string_view text = bytes.substr(start, size);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (text.find('\r') != std::string_view::npos) {
+            std::string plain(text);
+            std::erase(plain, '\r');
+            addEntry(table, plain);
+        } else {
+            Entry& entry = nextSlot(table);
+            placeText(entry, start, text.size(), false);
+            entry.rank = plainRankField(text);
+        }
         start += size + 1;
     }
 }
@@ -71,9 +111,10 @@ void fillEntries(const TextReader& resultFile, std::size_t blockSize, EntryTable
 } // namespace
 
 bool readBlock(TextReader& resultFile, EntryTable& table) {
-    for (Entry& entry : entriesOf(table))
-        if (entry.lineText.capacity() > keptLineCapacity) std::string().swap(entry.lineText);
     table.count = 0;
+    table.reader = nullptr;
+    if (table.copies.capacity() > keptSlots) std::string().swap(table.copies);
+    table.copies.clear();
     table.passThrough = {};
     startBlock(resultFile);
     // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at.
@@ -101,7 +142,7 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
         table.passThrough = {&resultFile, blockBytes(resultFile, 0, blockSize)};
         return fileEnded;
     }
-    fillEntries(resultFile, blockSize, table);
+    fillEntries(resultFile, blockSize, lines, table);
     return fileEnded;
 }
 
@@ -109,13 +150,39 @@ void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
     if (table.passThrough.reader != nullptr)
         writeReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.bytes);
     for (const Entry& entry : entriesOf(table)) {
-        writeBytes(finishedFile, entry.lineText);
+        std::string_view text = readText(table, entry);
+        if ((entry.place & rankWritten) != 0) {
+            writeBytes(finishedFile, rankField(entry.rank));
+            text.remove_prefix(std::min(text.size(), rankFieldWidth));
+        }
+        writeBytes(finishedFile, text);
         if (entry.decidedBy != 0) {
             writeBytes(finishedFile, " ");
             writeBytes(finishedFile, annotation(criteria[entry.decidedBy].text, entry.score));
         }
         writeLineEnd(finishedFile);
+        // A huge block goes out as it is written rather than piling up; a failure stays with the
+        // writer until its next flush is asked.
+        flushIfFull(finishedFile);
     }
+}
+
+void addEntry(EntryTable& table, std::string_view text) {
+    Entry& entry = nextSlot(table);
+    placeText(entry, table.copies.size(), text.size(), true);
+    table.copies.append(text);
+    entry.rank = readRankField(text);
+}
+
+std::string_view readText(const EntryTable& table, const Entry& entry) {
+    if ((entry.place & textCopied) != 0) return std::string_view(table.copies).substr(textStartOf(entry), entry.textSize);
+    return blockBytes(*table.reader, textStartOf(entry), entry.textSize);
+}
+
+std::string lineText(const EntryTable& table, const Entry& entry) {
+    std::string_view text = readText(table, entry);
+    if ((entry.place & rankWritten) == 0) return std::string(text);
+    return rankField(entry.rank) + std::string(text.substr(std::min(text.size(), rankFieldWidth)));
 }
 
 int readRankField(std::string_view line) {
@@ -161,14 +228,10 @@ std::string annotation(std::string_view criterionText, int score) {
 }
 
 void setRank(Entry& entry, int newRank) {
-    entry.rank = static_cast<std::int16_t>(newRank);
-    std::string field = rightAligned(newRank, rankFieldWidth);
-    for (std::size_t at = 0; at < rankFieldWidth; ++at) {
-        if (at < entry.lineText.size())
-            entry.lineText[at] = field[at];
-        else
-            entry.lineText.push_back(field[at]);
-    }
+    entry.rank = newRank;
+    entry.place |= rankWritten;
 }
+
+std::string rankField(int rank) { return rightAligned(rank, rankFieldWidth); }
 
 } // namespace ties

@@ -11,13 +11,19 @@
 
 namespace ties {
 
+// One line of the block. Its text is not copied: it stays where it was read, in the reader's
+// buffer, unless it had carriage returns to drop, and a new rank is written over it only when the
+// line is shown or written. So a block of ten million short lines costs little more than its bytes.
 struct Entry {
-    std::string lineText;          // the line as read, whole, without its line end
-    std::int16_t rank = 0;         // 0 when the line has no number at its start
-    int decidedBy = 0;             // the criterion that last broke this entry's tie; 0: none
-    std::int16_t score = 0;        // the score under decidedBy
-    std::int16_t enteredScore = 0; // the score typed in the dialog now shown
+    std::uint32_t textStart = 0;     // where the text starts, low 32 bits (textStartHigh holds the rest)
+    std::uint32_t textSize = 0;      // the text's bytes, without its line end
+    std::int32_t rank = 0;           // 0 when the line has no number at its start
+    std::int16_t score = 0;          // the score under decidedBy
+    std::uint8_t decidedBy = 0;      // the criterion that last broke this entry's tie; 0: none
+    std::uint8_t place = 0;          // the flags below, and textStartHigh in the bits above them
 };
+
+static_assert(sizeof(Entry) == 16, "ten million entries must fit in a few times their bytes");
 
 // A block written back as the bytes it was read as: they stay in the reader's buffer until written.
 struct PassThrough {
@@ -25,18 +31,27 @@ struct PassThrough {
     std::string_view bytes;
 };
 
-// Slots stay allocated from block to block so that their texts keep their room; only the
-// first `count` are the current block. A block with no tie whose lines all end in CR LF needs no
-// entries at all: it is written back as the bytes it was read as (`passThrough`), which keeps long
+// Only the first `count` entries are the current block; their room stays allocated from block to
+// block unless a much larger block needed it. A block with no tie whose lines all end in CR LF needs
+// no entries at all: it is written back as the bytes it was read as (`passThrough`), which keeps long
 // lists as cheap as a copy.
 struct EntryTable {
     std::vector<Entry> slots;
     std::size_t count = 0;
+    const TextReader* reader = nullptr; // whose block holds the texts
+    std::string copies;                 // texts that could not stay where they were read
     PassThrough passThrough;
 };
 
 std::span<Entry> entriesOf(EntryTable& table);
 std::span<const Entry> entriesOf(const EntryTable& table);
+
+// Adds an entry whose text the table keeps a copy of; its rank is read from the text.
+void addEntry(EntryTable& table, std::string_view lineText);
+
+// The line's text as it was read, and as it stands now: with a new rank written over its rank field.
+std::string_view readText(const EntryTable& table, const Entry& entry);
+std::string lineText(const EntryTable& table, const Entry& entry);
 
 // Fills the table with the next block: ranked lines up to and including the first line whose rank
 // is 0 or below. True when the end of the file was met; the block may then be empty.
@@ -51,7 +66,11 @@ int readRankField(std::string_view line);
 // The criterion text with its digit marks filled from the right by the score's last digits.
 std::string annotation(std::string_view criterionText, int score);
 
-// Sets the rank and writes it, three wide, over the first three characters of the line.
+// Sets the rank and writes it over the first three characters of the line: three wide, or wider
+// for a rank of 1000 or more, which is never cut.
 void setRank(Entry& entry, int newRank);
+
+// The rank field as setRank writes it.
+std::string rankField(int rank);
 
 } // namespace ties

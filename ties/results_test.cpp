@@ -91,18 +91,21 @@ const SetRankCase setRankCases[] = {
     {"  4 Jones", 5, "  5 Jones"},
     {"  4 Jones", 12, " 12 Jones"},
     {"  4 Jones", 123, "123 Jones"},
-    {"999 Jones", 1000, "100 Jones"}, // a four-digit rank keeps its first three digits
+    {"999 Jones", 1000, "1000 Jones"}, // a four-digit rank is written whole, one column wider
+    {"999 Jones", 12345, "12345 Jones"},
     {"    4 Jones", 6, "  6 4 Jones"}, // the old number stays visible behind the field
     {"4 Jones", 5, "  5ones"},
 };
 
 TEST(SetRank, OverwritesTheFirstThreeCharacters) {
     for (const SetRankCase& example : setRankCases) {
-        Entry entry;
-        entry.lineText = example.line;
-        entry.rank = 4;
+        EntryTable table;
+        addEntry(table, example.line);
+        Entry& entry = table.slots[0];
+        setRank(entry, 4);
         setRank(entry, example.rank);
-        EXPECT_EQ(entry.lineText, example.rewritten) << example.line << " -> " << example.rank;
+        EXPECT_EQ(lineText(table, entry), example.rewritten) << example.line << " -> " << example.rank;
+        EXPECT_EQ(readText(table, entry), example.line);
         EXPECT_EQ(entry.rank, example.rank);
     }
 }
@@ -125,7 +128,7 @@ protected:
             std::string_view passed = table.passThrough.bytes;
             for (std::size_t feed; (feed = passed.find("\r\n")) != std::string_view::npos; passed.remove_prefix(feed + 2))
                 lines.emplace_back(passed.substr(0, feed));
-            for (const Entry& entry : entriesOf(table)) lines.push_back(entry.lineText);
+            for (const Entry& entry : entriesOf(table)) lines.push_back(lineText(table, entry));
             blocks.push_back(lines);
         }
         endMetLast = ended;
@@ -179,9 +182,34 @@ TEST_F(BlockFiles, BlocksWithoutTiesWhoseLinesEndInCrLfPassThroughAsRead) {
             EXPECT_EQ(table.passThrough.bytes, example.bytes) << example.name;
         }
         for (const Entry& entry : entriesOf(table))
-            EXPECT_EQ(entry.lineText.find('\r'), std::string::npos) << example.name;
+            EXPECT_EQ(lineText(table, entry).find('\r'), std::string::npos) << example.name;
         closeReader(reader);
     }
+}
+
+// The ranks found while a block is read, for every form of the field, are those of the rule.
+TEST_F(BlockFiles, RanksReadInPlaceFollowTheRule) {
+    const char* forms[] = {"  5 a", " 42 a", "100 a", "1000a", "  12a", " 123a", "   5 a", " 4 2 ", " 05 a", "  0 a",
+                           "\t 7 a", "+5 a", "-3 a", "  5", " 42", "  5x", "x  5", " +7 a", " - 4", "\xff" "12 ", "0005"};
+    std::string bytes;
+    // Each line twice, so that the block has a tie and its entries are made.
+    for (const char* form : forms) bytes += std::string("  9 tie\r\n  9 tie\r\n") + form + "\r\n";
+    folder.write("RESULT.TXT", bytes);
+    criterionCount = 1;
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    EntryTable table;
+    bool ended = false;
+    std::size_t checked = 0;
+    while (!ended) {
+        ended = readBlock(reader, table);
+        for (const Entry& entry : entriesOf(table)) {
+            EXPECT_EQ(entry.rank, readRankField(readText(table, entry))) << '"' << readText(table, entry) << '"';
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, std::size(forms));
+    closeReader(reader);
 }
 
 TEST_F(BlockFiles, LongLinesAreKeptWhole) {
@@ -198,8 +226,11 @@ TEST_F(BlockFiles, WrittenBlocksCarryAnnotationsOnlyForDecidedEntries) {
     criteria[2] = {'l', "no marks"};
     criterionCount = 2;
     EntryTable table;
-    table.slots = {{"  1 a", 1, 1, 42, 0}, {"  2 b", 2, 0, 0, 0}, {"  3 c", 3, 2, 7, 0}, {"", 0, 0, 0, 0}};
-    table.count = table.slots.size();
+    for (const char* line : {"  1 a", "  2 b", "  3 c", ""}) addEntry(table, line);
+    table.slots[0].decidedBy = 1;
+    table.slots[0].score = 42;
+    table.slots[2].decidedBy = 2;
+    table.slots[2].score = 7;
     TextWriter writer;
     ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
     writeBlock(writer, table);

@@ -3,8 +3,9 @@
 #include <string_view>
 
 #include "ties/console.h"
-#include "ties/flow.h"
 #include "ties/format.h"
+#include "ties/keyboard.h"
+#include "ties/runend.h"
 
 namespace ties {
 
@@ -113,7 +114,7 @@ void writeRulesLines(TextWriter& rulesFile, int count) {
     writeLineEnd(rulesFile);
 }
 
-void saveRules(TextWriter& rulesFile, int highestDefined, int savable) {
+void saveRules(int highestDefined, int savable) {
     putText("\n\nSeems that " + std::to_string(highestDefined) + " criteria were defined.\nHow many shall be saved?\n");
     // Only counts whose criteria were all defined in this run, so that the file reads back.
     int saved;
@@ -124,19 +125,22 @@ void saveRules(TextWriter& rulesFile, int highestDefined, int savable) {
             break;
         }
     }
-    if (!createForWriting(rulesFile, rulesFileName, newRulesFileName)) {
+    // Written under another name and put in place only when whole: whatever ends the run before
+    // that leaves RULES.TIE as it was.
+    if (!startRulesFile()) {
         putLine("\n\n***Error: Can't create RULES.TIE");
         endRun(errorStatus);
     }
+    TextWriter& rulesFile = runFiles.newRules;
     putText("\n\nIf you want to define standard values for parameters,\nyou may write them on this line: (Or just press Enter)\n");
     std::string parameters = readConsoleLine(parametersLimit);
     writeBytes(rulesFile, "Parameters: ");
     writeBytes(rulesFile, parameters);
     writeLineEnd(rulesFile);
     if (!flushWriter(rulesFile)) failRun(writeFailureMessage);
-    criterionCount = saved;
     writeRulesLines(rulesFile, saved);
-    if (!flushWriter(rulesFile)) failRun(writeFailureMessage);
+    if (!finishRulesFile()) failRun(writeFailureMessage);
+    criterionCount = saved;
 }
 
 } // namespace
@@ -170,7 +174,7 @@ std::string readRulesTable(TextReader& rulesFile) {
     return ""; // not reached: the tenth pass always returns
 }
 
-void defineRules(TextWriter& rulesFile) {
+void defineRules() {
     bool defined[maxCriteria + 1] = {};
     int highestDefined = 0;
     int n = 1;
@@ -184,7 +188,7 @@ void defineRules(TextWriter& rulesFile) {
     }
     int savable = 0;
     while (savable < maxCriteria && defined[savable + 1]) ++savable;
-    saveRules(rulesFile, highestDefined, savable);
+    saveRules(highestDefined, savable);
 }
 
 } // namespace ties

@@ -28,8 +28,8 @@ void readRules(TextReader& rulesFile);
 // readRules without ending the run: the error message it would show, or "" when the file read well.
 std::string readRulesTable(TextReader& rulesFile);
 
-// The definition dialog; returns with the saved criteria in the table and RULES.TIE written and
-// still open in rulesFile, or ends the run.
-void defineRules(TextWriter& rulesFile);
+// The definition dialog; returns with the saved criteria in the table and RULES.TIE written whole,
+// or ends the run with RULES.TIE as it was.
+void defineRules();
 
 } // namespace ties

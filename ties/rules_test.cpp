@@ -9,6 +9,8 @@
 #include "platform/script.h"
 #include "ties/console.h"
 #include "ties/flow.h"
+#include "ties/keyboard.h"
+#include "ties/runend.h"
 #include "ties/testfolder.h"
 
 using namespace ties;
@@ -121,9 +123,7 @@ script::Transcript defineInChild(const TempFolder& folder, const std::vector<int
     return script::run(
         keys,
         [] {
-            TextWriter writer;
-            defineRules(writer);
-            closeWriter(writer);
+            defineRules();
             listCriteria();
         },
         folder.options());

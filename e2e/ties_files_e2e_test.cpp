@@ -1,0 +1,244 @@
+// The tie tool's files when the run is unlucky, on a real terminal: a size limit or a full disk under
+// RULES.TIE and RESULT.FIN, a list cut short by another program during the run, and a list that is
+// also the finished list through a link.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "e2e/scratch_folder.h"
+
+namespace {
+
+using e2e::readFile;
+using e2e::writeFile;
+namespace fs = std::filesystem;
+
+const std::string ties = E2E_BUILD_DIR "/ties";
+const std::string oneCriterion = "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+    return names;
+}
+
+// Ranked lines without a tie, in blocks of 99 closed by a blank line, up to about `bytes`.
+std::string listWithoutTies(std::size_t bytes) {
+    std::string list;
+    char line[64];
+    for (int n = 0; list.size() < bytes; ++n) {
+        std::snprintf(line, sizeof line, "%3d Competitor %-7d Club Northfield    %4d\r\n", n % 99 + 1, n, 600 - n % 99);
+        list += line;
+        if (n % 99 == 98) list += "\r\n";
+    }
+    return list;
+}
+
+void expectRestored(const e2e::PtySession& term) {
+    EXPECT_EQ(term.termiosChanges(), "");
+    EXPECT_TRUE(term.cursorVisible());
+}
+
+// The tool started with its files limited to `bytes` (ulimit -f): the child inherits the soft limit,
+// which this process takes back at once.
+bool startWithFileLimit(e2e::PtySession& term, const e2e::Options& options, rlim_t bytes) {
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limited = before;
+    limited.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) return false;
+    bool started = term.start(ties, {}, options);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    return started;
+}
+
+// Defines one criterion and saves it, with a parameters line, as far as the save goes.
+void defineOneCriterion(e2e::PtySession& term) {
+    ASSERT_TRUE(term.waitForText(" q: Quit")) << term.screenText();
+    term.send("d");
+    ASSERT_TRUE(term.waitForText("123456789012345678901234567890")) << term.screenText();
+    term.send("Inner tens ___\r");
+    ASSERT_TRUE(term.waitForText("l: Low score is best")) << term.screenText();
+    term.send("h");
+    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions")) << term.screenText();
+    term.send("s");
+    ASSERT_TRUE(term.waitForText("How many shall be saved?")) << term.screenText();
+    term.send("1");
+    ASSERT_TRUE(term.waitForText("(Or just press Enter)")) << term.screenText();
+    term.send("300 m prone, 60 shots, final round of the club championship\r");
+}
+
+void expectWriteFailure(e2e::PtySession& term) {
+    ASSERT_TRUE(term.waitForText("***Error: Unable to write to this disk!", 10000)) << term.screenText();
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
+    expectRestored(term);
+    EXPECT_FALSE(term.contains("Finished."));
+}
+
+struct InFolder : ::testing::Test {
+    e2e::ScratchFolder folder;
+    e2e::PtySession term;
+
+    e2e::Options options() const {
+        e2e::Options chosen;
+        chosen.workDir = folder.path.string();
+        return chosen;
+    }
+};
+
+// ---- a size limit ----
+
+using FileSizeLimit = InFolder;
+
+TEST_F(FileSizeLimit, underTheRulesFileLeavesNoRulesFile) {
+    const std::string list = listWithoutTies(2000);
+    writeFile(folder.path / "RESULT.TXT", list);
+    // The parameters line fits; the criterion lines do not.
+    ASSERT_TRUE(startWithFileLimit(term, options(), 80));
+    ASSERT_NO_FATAL_FAILURE(defineOneCriterion(term));
+    ASSERT_NO_FATAL_FAILURE(expectWriteFailure(term));
+    EXPECT_EQ(namesIn(folder.path), (std::set<std::string>{"RESULT.TXT"}));
+    EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
+}
+
+TEST_F(FileSizeLimit, underTheFinishedListIsAWriteErrorNotASignal) {
+    const std::string list = listWithoutTies(300000);
+    writeFile(folder.path / "RESULT.TXT", list);
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    ASSERT_TRUE(startWithFileLimit(term, options(), 100000));
+    ASSERT_NO_FATAL_FAILURE(expectWriteFailure(term));
+    EXPECT_EQ(term.termSignal(), 0);
+    const std::string finished = readFile(folder.path / "RESULT.FIN");
+    EXPECT_LE(finished.size(), 100000u);
+    EXPECT_GT(finished.size(), 90000u);
+    EXPECT_EQ(finished, list.substr(0, finished.size()));
+    // Whole blocks only: the last one ends with the blank line that closes it.
+    EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
+}
+
+// ---- a full disk ----
+
+// A small tmpfs of its own, filled up so that nothing more fits; only where this process may mount one.
+struct FullTmpfs : InFolder {
+    bool mounted = false;
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+        ASSERT_FALSE(folder.path.empty());
+        if (::mount("tmpfs", folder.path.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+    }
+    // Detached lazily, in case a program that failed its test still works in it.
+    void TearDown() override {
+        if (mounted) ::umount2(folder.path.c_str(), MNT_DETACH);
+    }
+
+    // Takes up every byte still free.
+    void fillUp() {
+        std::FILE* filler = std::fopen((folder.path / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        std::setvbuf(filler, nullptr, _IONBF, 0);
+        const std::string block(512, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        while (std::fputc('f', filler) != EOF) {
+        }
+        std::fclose(filler);
+    }
+};
+
+TEST_F(FullTmpfs, underTheRulesFileLeavesNoRulesFile) {
+    const std::string list = listWithoutTies(2000);
+    writeFile(folder.path / "RESULT.TXT", list);
+    ASSERT_EQ(readFile(folder.path / "RESULT.TXT"), list) << "the list itself did not fit";
+    ASSERT_NO_FATAL_FAILURE(fillUp());
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_NO_FATAL_FAILURE(defineOneCriterion(term));
+    ASSERT_NO_FATAL_FAILURE(expectWriteFailure(term));
+    EXPECT_EQ(namesIn(folder.path), (std::set<std::string>{"RESULT.TXT", "filler"}));
+    EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
+}
+
+TEST_F(FullTmpfs, underTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
+    const std::string list = listWithoutTies(40000);
+    writeFile(folder.path / "RESULT.TXT", list);
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    ASSERT_EQ(readFile(folder.path / "RESULT.TXT"), list) << "the list itself did not fit";
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_NO_FATAL_FAILURE(expectWriteFailure(term));
+    const std::string finished = readFile(folder.path / "RESULT.FIN");
+    EXPECT_LT(finished.size(), list.size());
+    EXPECT_EQ(finished, list.substr(0, finished.size()));
+    EXPECT_TRUE(finished.empty() || finished.substr(finished.size() - 4) == "\r\n\r\n");
+    EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
+}
+
+// ---- the list cut short during the run ----
+
+using ListCutShort = InFolder;
+
+// Another program empties RESULT.TXT while the tool waits in a dialog far into it: the tool takes the
+// list as ending where it could read no more, finishes normally, and what it wrote is the list's
+// start, the tie settled.
+TEST_F(ListCutShort, endsTheListWhereItCouldReadNoMore) {
+    const std::string before = listWithoutTies(1500000);
+    const std::string tie = "  1 Tom Hale           594\r\n  1 Mia Kross          594\r\n\r\n";
+    const std::string settled = "  1 Mia Kross          594 Inner tens   7\r\n  2 Tom Hale           594 Inner tens   0\r\n\r\n";
+    const std::string after = listWithoutTies(4000000);
+    writeFile(folder.path / "RESULT.TXT", before + tie + after);
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0", 10000)) << term.screenText();
+    fs::resize_file(folder.path / "RESULT.TXT", 0);
+    term.send(e2e::keyDown);
+    term.send("7t");
+    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN", 10000)) << term.screenText();
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    expectRestored(term);
+    const std::string finished = readFile(folder.path / "RESULT.FIN");
+    ASSERT_GE(finished.size(), before.size() + settled.size());
+    EXPECT_TRUE(finished.compare(0, before.size() + settled.size(), before + settled) == 0);
+    // After the tie, what had been read of the rest: whole lines, the last one perhaps cut, and
+    // ended like every line.
+    std::string rest = finished.substr(before.size() + settled.size());
+    EXPECT_LT(rest.size(), after.size());
+    ASSERT_GE(rest.size(), 2u);
+    EXPECT_EQ(rest.substr(rest.size() - 2), "\r\n");
+    std::string lastLineCut = rest.substr(0, rest.size() - 2);
+    EXPECT_TRUE(after.compare(0, lastLineCut.size(), lastLineCut) == 0);
+}
+
+// ---- the list and the finished list one file ----
+
+using SameFile = InFolder;
+
+TEST_F(SameFile, aListLinkedToTheFinishedListIsRefusedAndKept) {
+    const std::string list = listWithoutTies(2000);
+    writeFile(folder.path / "RESULT.FIN", list);
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    ASSERT_EQ(::symlink("RESULT.FIN", (folder.path / "RESULT.TXT").c_str()), 0);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_TRUE(term.waitForText("***Error: RESULT.TXT and RESULT.FIN are the same file!")) << term.screenText();
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
+    expectRestored(term);
+    EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), list);
+    EXPECT_TRUE(fs::is_symlink(folder.path / "RESULT.TXT"));
+}
+
+} // namespace

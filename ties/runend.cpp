@@ -1,0 +1,96 @@
+#include "ties/runend.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/terminal.h"
+#include "ties/console.h"
+
+namespace ties {
+
+RunFiles runFiles;
+
+namespace {
+
+constexpr char rulesPattern[] = "RULES.TIE.XXXXXX";
+
+// The name of the rules file being made, or empty. It is built before the file exists, in memory
+// that a signal handler may read, so that the handler only has to unlink it.
+char halfMadeRules[sizeof rulesPattern] = "";
+
+// Async-signal-safe: runs on every way out, a signal's included.
+void removeHalfMade() {
+    if (halfMadeRules[0] != '\0') ::unlink(halfMadeRules);
+}
+
+void forgetHalfMade() { halfMadeRules[0] = '\0'; }
+
+void discardRulesFile() {
+    abandonWriter(runFiles.newRules);
+    removeHalfMade();
+    forgetHalfMade();
+}
+
+// So that the new name survives a crash of the machine as well as the file's bytes do.
+void syncFolder() {
+    int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
+bool isFolder(const std::string& name) {
+    struct stat status {};
+    return ::lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+void startRunEnd() { platform::setEndCleanup(removeHalfMade); }
+
+bool startRulesFile() {
+    if (isFolder(existingSpelling(rulesFileName, newRulesFileName))) return false;
+    // The name is made in place, so that a signal at any moment finds the file's name there.
+    std::memcpy(halfMadeRules, rulesPattern, sizeof rulesPattern);
+    if (createTemporary(runFiles.newRules, halfMadeRules)) return true;
+    forgetHalfMade();
+    return false;
+}
+
+bool finishRulesFile() {
+    bool whole = syncWriter(runFiles.newRules);
+    whole = closeWriter(runFiles.newRules) && whole;
+    std::string target = existingSpelling(rulesFileName, newRulesFileName);
+    if (!whole || ::rename(halfMadeRules, target.c_str()) != 0) {
+        discardRulesFile();
+        return false;
+    }
+    forgetHalfMade();
+    syncFolder();
+    return true;
+}
+
+void endRun(int status) {
+    discardRulesFile();
+    closeReader(runFiles.rules);
+    closeReader(runFiles.result);
+    // A block the disk took only part of goes again: the finished list ends with a whole block.
+    bool flushed = flushWriter(runFiles.finished);
+    cutToWhole(runFiles.finished);
+    if (!(closeWriter(runFiles.finished) && flushed) && status != errorStatus) {
+        putText(writeFailureMessage);
+        status = errorStatus;
+    }
+    platform::endProgram(status);
+}
+
+void failRun(std::string_view message) {
+    putText(message);
+    endRun(errorStatus);
+}
+
+} // namespace ties

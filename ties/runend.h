@@ -1,0 +1,50 @@
+// The end of a run: its exit statuses, the files it holds open, the rules file still being made, and
+// the one way out that every end takes.
+//
+// Whatever ends the run (the normal end, an error, a quit answer, Ctrl-C, a signal, a lost terminal),
+// what is half-made goes and what is finished stays: a rules file not yet in its place is removed, the
+// finished list keeps every block written to it whole (a block a failed write cut is taken back), and
+// the terminal is restored.
+#pragma once
+#include <string_view>
+
+#include "ties/files.h"
+
+namespace ties {
+
+constexpr int normalStatus = 0; // the normal end and the operator's quit answers
+constexpr int errorStatus = 1;  // every end with an "***Error" message
+constexpr int breakStatus = 130;
+
+constexpr std::string_view writeFailureMessage = "\n\n***Error: Unable to write to this disk!\n\n";
+
+// Every file of the run, so that each end can close what is open.
+struct RunFiles {
+    TextReader rules;    // while the criteria are read
+    TextWriter newRules; // while new criteria are saved: a temporary file beside RULES.TIE
+    TextReader result;
+    TextWriter finished;
+};
+
+extern RunFiles runFiles;
+
+// Has the run's own clean-up done on every way out, signals included.
+void startRunEnd();
+
+// Opens the file new criteria are written to, under a temporary name in this folder. False when it
+// cannot be made, or when RULES.TIE could not be replaced (a folder of that name).
+bool startRulesFile();
+
+// Puts the written rules file in RULES.TIE's place once all of it is on disk. False when a write,
+// the sync or the rename failed; RULES.TIE is then as it was before.
+bool finishRulesFile();
+
+// Removes a rules file not yet in its place, closes every file that is open, so what was written
+// stays, cuts the finished list back to its last whole block after a failed write, and ends the
+// program. A finished list that fails to flush or close turns any other end into the write failure.
+[[noreturn]] void endRun(int status);
+
+// Shows the error message and ends the run with the error status.
+[[noreturn]] void failRun(std::string_view message);
+
+} // namespace ties
