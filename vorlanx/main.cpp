@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
     // -P DEST chooses the printer, as lpr has it.
     if (argc == 3 && std::string_view(argv[1]) == "-P") platform::setPrinterDestination(argv[2]);
-    console::startConsole();
-    runCalculator();
+    vorlanx::startConsole();
+    vorlanx::runCalculator();
 }

@@ -10,7 +10,7 @@
 #include "vorlanx/console.h"
 #include "vorlanx/mainloop.h"
 
-namespace testkit {
+namespace vorlanx::testkit {
 
 // The keys of one typed line, Enter included.
 inline std::vector<int> typed(std::string_view text) { return script::keysOf(text) + std::vector<int>{13}; }
@@ -54,16 +54,16 @@ inline std::pair<int, int> cursorOf(const platform::Screen& screen) {
 // cursor, in the colours it left current, so both can be checked.
 inline script::Transcript runPass(const std::vector<int>& keys, const script::Options& options = {}) {
     return script::run(keys, [] {
-        console::startConsole();
+        startConsole();
         calculateBullet();
-        console::printText(console::Channel::screen, "@");
+        printText(Channel::screen, "@");
     }, options);
 }
 
 // The whole program on these keys.
 inline script::Transcript runProgram(const std::vector<int>& keys, const script::Options& options = {}) {
     return script::run(keys, [] {
-        console::startConsole();
+        startConsole();
         runCalculator();
     }, options);
 }
@@ -97,4 +97,4 @@ inline bool screenShows(const platform::Screen& screen, std::string_view text) {
     return false;
 }
 
-} // namespace testkit
+} // namespace vorlanx::testkit
