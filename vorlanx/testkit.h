@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/script.h"
 #include "vorlanx/console.h"
@@ -71,21 +72,7 @@ inline script::Transcript runProgram(const std::vector<int>& keys, const script:
 // A row as UTF-8 with its trailing blanks removed, for comparing with drawn figures.
 inline std::string shownRow(const platform::Screen& screen, int row) {
     std::string shown;
-    for (unsigned char code : script::rowOf(screen, row - 1)) {
-        switch (code) {
-        case 15: shown += "\u263c"; break;
-        case 26: shown += "\u2192"; break;
-        case 179: shown += "\u2502"; break;
-        case 180: shown += "\u2524"; break;
-        case 191: shown += "\u2510"; break;
-        case 192: shown += "\u2514"; break;
-        case 195: shown += "\u251c"; break;
-        case 196: shown += "\u2500"; break;
-        case 217: shown += "\u2518"; break;
-        case 218: shown += "\u250c"; break;
-        default: shown += static_cast<char>(code); break;
-        }
-    }
+    for (unsigned char code : script::rowOf(screen, row - 1)) shown += platform::cp437Utf8(code);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     return shown;
 }
