@@ -37,9 +37,9 @@ void measureScriptedPass() {
     std::vector<double> times;
     for (int run = 0; run < passRuns; ++run) {
         script::Transcript transcript = script::run(keys, [] {
-            console::startConsole();
+            vorlanx::startConsole();
             const double start = now();
-            calculateBullet();
+            vorlanx::calculateBullet();
             const double seconds = now() - start;
             std::fprintf(stderr, "%.9f\n", seconds);
         });

@@ -26,13 +26,13 @@ std::string_view withoutBlanks(std::string_view line) {
 }
 
 std::string checkNumberEntry(std::string_view line) {
-    const console::NumberEntry entry = console::parseNumberEntry(line);
+    const vorlanx::NumberEntry entry = vorlanx::parseNumberEntry(line);
     const std::string_view number = withoutBlanks(line);
     if (number.empty()) {
-        if (entry.verdict != console::EntryVerdict::accepted || entry.value != 0) return "a blank line is not 0";
+        if (entry.verdict != vorlanx::EntryVerdict::accepted || entry.value != 0) return "a blank line is not 0";
         return "";
     }
-    if (entry.verdict == console::EntryVerdict::invalid) return "";
+    if (entry.verdict == vorlanx::EntryVerdict::invalid) return "";
     // What was taken must be one number to the C library too, its exponent mark D read as E.
     std::string plain(number);
     for (char& c : plain)
@@ -41,7 +41,7 @@ std::string checkNumberEntry(std::string_view line) {
     char* end = nullptr;
     const float reference = std::strtof(plain.c_str(), &end);
     if (end != plain.c_str() + plain.size()) return "taken as a number, but more than a number: [" + plain + "]";
-    if (entry.verdict == console::EntryVerdict::overflow) {
+    if (entry.verdict == vorlanx::EntryVerdict::overflow) {
         if (std::isfinite(reference)) return "overflow for a number a single holds: [" + plain + "]";
         return "";
     }
@@ -52,7 +52,7 @@ std::string checkNumberEntry(std::string_view line) {
 }
 
 std::string checkTextEntry(std::string_view line) {
-    const console::TextEntry entry = console::parseTextEntry(line);
+    const vorlanx::TextEntry entry = vorlanx::parseTextEntry(line);
     if (!entry.accepted) return "";
     std::string_view afterBlanks = line;
     while (!afterBlanks.empty() && isBlank(afterBlanks.front())) afterBlanks.remove_prefix(1);
@@ -74,12 +74,12 @@ std::string checkLine(std::string_view line) {
 }
 
 // The entry shows on the screen where the editor says each of its characters stands.
-std::string checkEcho(const console::LineEditor& editor) {
-    if (editor.text.size() > console::entryLimit) return "the entry holds more than 255 characters";
+std::string checkEcho(const vorlanx::LineEditor& editor) {
+    if (editor.text.size() > vorlanx::entryLimit) return "the entry holds more than 255 characters";
     if (editor.cursor > editor.text.size()) return "the editor's cursor is past the entry";
     if (editor.cells.size() < editor.text.size()) return "characters of the entry have no cell";
     for (std::size_t at = 0; at < editor.text.size(); ++at) {
-        const console::CellPosition cell = editor.cells[at];
+        const vorlanx::CellPosition cell = editor.cells[at];
         if (cell.row >= platform::screenRows || cell.col < 0 || cell.col >= platform::screenCols)
             return "a character of the entry stands outside the screen";
         if (cell.row < 0) continue; // scrolled off the top
@@ -113,14 +113,14 @@ std::string checkEditor(Bytes data) {
     const int row = data.size() > 1 ? data[1] % platform::screenRows : 0;
     const int col = data.size() > 2 ? data[2] % (platform::screenCols + 1) : 0;
     platform::setCursor(row, col);
-    console::LineEditor editor;
-    console::startEditor(editor, platform::makeAttr(0, 7));
+    vorlanx::LineEditor editor;
+    vorlanx::startEditor(editor, platform::makeAttr(0, 7));
     const Bytes typed = data.size() > 3 ? data.subspan(3) : Bytes();
     for (int key : keysOf(typed)) {
-        const console::EditOutcome outcome = console::applyKey(editor, key);
+        const vorlanx::EditOutcome outcome = vorlanx::applyKey(editor, key);
         std::string broken = checkEcho(editor);
         if (!broken.empty()) return "line editor: " + broken;
-        if (outcome != console::EditOutcome::editing) break;
+        if (outcome != vorlanx::EditOutcome::editing) break;
     }
     return checkLine(editor.text);
 }

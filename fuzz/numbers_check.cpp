@@ -68,7 +68,7 @@ std::string checkFixedForm(std::string_view body) {
 }
 
 std::string checkList(float value) {
-    const std::string text = console::listStyle(value);
+    const std::string text = vorlanx::listStyle(value);
     if (!std::isfinite(value)) return text.empty() ? "no list-style text for a non-finite value" : "";
     if (text.size() < 3 || text.back() != ' ') return "list style without its trailing blank: [" + text + "]";
     if (text[0] != (value < 0 ? '-' : ' ')) return "wrong sign position: [" + text + "]";
@@ -79,8 +79,8 @@ std::string checkList(float value) {
     const double shown = std::strtod(text.c_str(), nullptr);
     if (std::fabs(shown - static_cast<double>(value)) > shownDigitsTolerance(value, 7))
         return "list style is not the value to 7 digits: [" + text + "]";
-    console::NumberEntry entry = console::parseNumberEntry(text);
-    if (entry.verdict != console::EntryVerdict::accepted) return "list style does not read back as an entry: [" + text + "]";
+    vorlanx::NumberEntry entry = vorlanx::parseNumberEntry(text);
+    if (entry.verdict != vorlanx::EntryVerdict::accepted) return "list style does not read back as an entry: [" + text + "]";
     float read = entry.value;
     double oneStep = std::fabs(static_cast<double>(std::nextafter(read, INFINITY)) - static_cast<double>(read));
     if (std::fabs(static_cast<double>(read) - static_cast<double>(value)) > shownDigitsTolerance(value, 7) + oneStep)
@@ -126,7 +126,7 @@ std::string checkMaskNumber(const MaskRule& rule, std::string_view number, float
 }
 
 std::string checkMask(const MaskRule& rule, float value) {
-    std::optional<std::string> masked = console::maskedText(rule.mask, value);
+    std::optional<std::string> masked = vorlanx::maskedText(rule.mask, value);
     if (!masked) return "no text for a mask";
     if (!std::isfinite(value)) return masked->empty() || (*masked)[0] != '%' ? "a non-finite value fits a mask" : "";
     const std::string& text = *masked;
@@ -158,7 +158,7 @@ std::string checkMask(const MaskRule& rule, float value) {
 
 // Any other text as a mask: either no text, or it was a mask after all.
 std::string checkOtherMask(std::string_view mask, float value) {
-    if (!console::maskedText(mask, value)) return "";
+    if (!vorlanx::maskedText(mask, value)) return "";
     std::size_t at = mask.empty() || mask[0] != '+' ? 0 : 1;
     std::size_t marks = mask.find_first_not_of('#', at);
     if (marks == at) return "a text without digit marks taken as a mask";

@@ -4,6 +4,8 @@
 #include "vorlanx/dataentry.h"
 #include "vorlanx/shotrecord.h"
 
+namespace vorlanx {
+
 namespace {
 
 // 0.284 inch at 150 grains and 0.308 inch at 190 grains offer the same single match bullet.
@@ -176,8 +178,8 @@ const CatalogueEntry* findCatalogueEntry(const DiameterGroup& group, float weigh
 }
 
 void chooseBulletType(const CatalogueEntry& entry) {
-    console::moveCursor(6, 5);
-    shot.bulletType = console::enterNumber(entry.menuText, console::Prompt::plain);
+    moveCursor(6, 5);
+    shot.bulletType = enterNumber(entry.menuText, Prompt::plain);
 }
 
 std::optional<float> lookUpCoefficient(float diameter, float weight, float bulletType) {
@@ -189,14 +191,14 @@ std::optional<float> lookUpCoefficient(float diameter, float weight, float bulle
 
 bool askForCoefficient() {
     // Columns 1 to 4 and 80 are left alone: only the menu's own area is blanked.
-    console::moveCursor(6, 5);
-    console::printBlanks(console::Channel::screen, 75);
-    console::moveCursor(7, 5);
-    console::printBlanks(console::Channel::screen, 75);
-    console::moveCursor(6, 1);
+    moveCursor(6, 5);
+    printBlanks(Channel::screen, 75);
+    moveCursor(7, 5);
+    printBlanks(Channel::screen, 75);
+    moveCursor(6, 1);
     // "BALISTIC" is the prompt's own spelling, shown as it stands.
-    shot.ballisticCoefficient = console::enterNumber(
-        " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", console::Prompt::plain);
+    shot.ballisticCoefficient = enterNumber(
+        " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", Prompt::plain);
     // Tested as "not less than one" so that a value that compares false every way is refused too.
     if (!(shot.ballisticCoefficient < 1)) {
         showRefusal(refusalGreen, {"WHERE IS THE DECIMAL POINT? COEFFICIENT MUST BE LESS THAN ONE."});
@@ -209,3 +211,5 @@ bool askForCoefficient() {
     }
     return true;
 }
+
+} // namespace vorlanx

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+namespace vorlanx {
+
 enum class SelectorKind { single, range, lowerBound };
 
 // Weights in grains. A single weight uses low only; a lower bound matches strictly above low.
@@ -47,3 +49,5 @@ std::optional<float> lookUpCoefficient(float diameter, float weight, float bulle
 
 // The fallback prompt: reads shot.ballisticCoefficient; false, with its message shown, when refused.
 bool askForCoefficient();
+
+} // namespace vorlanx

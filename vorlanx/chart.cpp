@@ -9,9 +9,9 @@
 #include "vorlanx/insert.h"
 #include "vorlanx/shotrecord.h"
 
-namespace {
+namespace vorlanx {
 
-using console::Channel;
+namespace {
 
 constexpr int red = 4;
 constexpr int black = 0;
@@ -149,58 +149,58 @@ const ChartLayout& chosenLayout(Layout layout) {
 }
 
 void printYards(float value) {
-    console::printNumber(Channel::screen, value, false);
-    console::printText(Channel::screen, "Yards");
+    printNumber(Channel::screen, value, false);
+    printText(Channel::screen, "Yards");
 }
 
 void drawLabel(const Label& label) {
-    console::moveCursor(label.row, label.column);
-    if (!label.text.empty()) console::printText(Channel::screen, label.text);
+    moveCursor(label.row, label.column);
+    if (!label.text.empty()) printText(Channel::screen, label.text);
     switch (label.figure) {
     case Figure::none: break;
     case Figure::halfZeroYards: printYards(std::floor(shot.zeroRange / 2)); break;
     case Figure::zeroYards: printYards(std::floor(shot.zeroRange)); break;
     case Figure::targetYards: printYards(shot.targetRange); break;
-    case Figure::offsetWord: console::printText(Channel::screen, shot.offsetWord); break;
+    case Figure::offsetWord: printText(Channel::screen, shot.offsetWord); break;
     }
-    if (label.arrow) console::printText(Channel::screen, console::charText(arrowCode));
+    if (label.arrow) printText(Channel::screen, charText(arrowCode));
 }
 
 void drawFrameRow(int row) {
-    console::moveCursor(row, boxLeft);
+    moveCursor(row, boxLeft);
     if (row == boxTop)
-        console::printText(Channel::screen, console::charText(218) + console::charRun(boxInside, 196) + console::charText(191));
+        printText(Channel::screen, charText(218) + charRun(boxInside, 196) + charText(191));
     else if (row == boxBottom)
-        console::printText(Channel::screen, console::charText(192) + console::charRun(boxInside, 196) + console::charText(217));
+        printText(Channel::screen, charText(192) + charRun(boxInside, 196) + charText(217));
     else
-        console::printText(Channel::screen, console::charText(179) + std::string(boxInside, ' ') + console::charText(179));
+        printText(Channel::screen, charText(179) + std::string(boxInside, ' ') + charText(179));
 }
 
 // A path line with its marker group: the rule runs up to a blank on each side of the marker.
 void drawPathLine(int row, int groupColumn) {
     const int before = groupColumn - boxLeft - 1;
     const int after = boxInside - before - 3;
-    console::moveCursor(row, boxLeft);
-    console::printText(Channel::screen, console::charText(195) + console::charRun(before, 196));
-    console::setColours(yellow, white);
-    console::printText(Channel::screen, " " + console::charText(markerCode) + " ");
-    console::setColours(black, white);
-    console::printText(Channel::screen, console::charRun(after, 196) + console::charText(180));
+    moveCursor(row, boxLeft);
+    printText(Channel::screen, charText(195) + charRun(before, 196));
+    setColours(yellow, white);
+    printText(Channel::screen, " " + charText(markerCode) + " ");
+    setColours(black, white);
+    printText(Channel::screen, charRun(after, 196) + charText(180));
 }
 
 void drawValue(const Value& value) {
-    console::moveCursor(value.row, value.column);
-    console::setColours(blue, white);
+    moveCursor(value.row, value.column);
+    setColours(blue, white);
     switch (value.reading) {
-    case Reading::maxHeight: console::printMasked(Channel::screen, "+##.#", shot.maxPathHeight, false); break;
-    case Reading::targetSigned: console::printMasked(Channel::screen, "+##.#", shot.targetOffset, false); break;
+    case Reading::maxHeight: printMasked(Channel::screen, "+##.#", shot.maxPathHeight, false); break;
+    case Reading::targetSigned: printMasked(Channel::screen, "+##.#", shot.targetOffset, false); break;
     case Reading::dropMagnitude:
-        console::printText(Channel::screen, shot.offsetSign);
-        console::printMasked(Channel::screen, "###.#", std::fabs(shot.targetOffset), false);
+        printText(Channel::screen, shot.offsetSign);
+        printMasked(Channel::screen, "###.#", std::fabs(shot.targetOffset), false);
         break;
-    case Reading::inches: console::printText(Channel::screen, "Inches"); break;
+    case Reading::inches: printText(Channel::screen, "Inches"); break;
     }
-    console::setColours(black, white);
+    setColours(black, white);
 }
 
 void drawBox(const ChartLayout& layout) {
@@ -219,21 +219,21 @@ void drawBox(const ChartLayout& layout) {
 
 // Written over the inside of row 21 and not clipped: long ranges may run over the box side.
 void drawVelocityLine() {
-    console::moveCursor(21, 12);
-    console::setColours(red, white);
+    moveCursor(21, 12);
+    setColours(red, white);
     if (shot.velocityAtTarget > 1400) {
-        console::printText(Channel::screen, "Velocity at");
-        console::printNumber(Channel::screen, shot.zeroRange, false);
-        console::printText(Channel::screen, "yards is ");
-        console::printMasked(Channel::screen, "####", shot.velocityAtZero, false);
-        console::printText(Channel::screen, " fps and ");
-        console::printMasked(Channel::screen, "####", shot.velocityAtTarget, false);
-        console::printText(Channel::screen, " fps at");
-        console::printNumber(Channel::screen, shot.targetRange, false);
-        console::printText(Channel::screen, "yards");
+        printText(Channel::screen, "Velocity at");
+        printNumber(Channel::screen, shot.zeroRange, false);
+        printText(Channel::screen, "yards is ");
+        printMasked(Channel::screen, "####", shot.velocityAtZero, false);
+        printText(Channel::screen, " fps and ");
+        printMasked(Channel::screen, "####", shot.velocityAtTarget, false);
+        printText(Channel::screen, " fps at");
+        printNumber(Channel::screen, shot.targetRange, false);
+        printText(Channel::screen, "yards");
     } else {
         // "SUBSCONIC" is the screen's own spelling, shown as it stands.
-        console::printText(Channel::screen, "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT");
+        printText(Channel::screen, "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT");
     }
 }
 
@@ -241,20 +241,22 @@ void drawVelocityLine() {
 
 void showTrajectoryChart(Layout layout) {
     const ChartLayout& chart = chosenLayout(layout);
-    console::setColours(red, white);
+    setColours(red, white);
     for (const Label& label : chart.labels) drawLabel(label);
-    console::setColours(black, white);
+    setColours(black, white);
     drawBox(chart);
     drawVelocityLine();
 
-    console::setColours(black, white);
-    console::moveCursor(23, 10);
-    shot.answer = console::upperCase(
-        console::enterText("     Do you need a printed Ammo Box Data Insert (Y/N) ", console::Prompt::question));
+    setColours(black, white);
+    moveCursor(23, 10);
+    shot.answer = upperCase(
+        enterText("     Do you need a printed Ammo Box Data Insert (Y/N) ", Prompt::question));
     if (shot.answer == "N") {
-        console::moveCursor(23, 1);
-        console::printBlanks(Channel::screen, 70);
+        moveCursor(23, 1);
+        printBlanks(Channel::screen, 70);
         return;
     }
     printAmmoBoxInsert();
 }
+
+} // namespace vorlanx

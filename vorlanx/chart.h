@@ -2,6 +2,10 @@
 #pragma once
 #include "vorlanx/model.h"
 
+namespace vorlanx {
+
 // Draws over rows 8 to 23 of the data-entry screen, asks the insert question into shot.answer and,
 // unless the answer is "N", prints the insert.
 void showTrajectoryChart(Layout layout);
+
+} // namespace vorlanx

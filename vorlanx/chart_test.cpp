@@ -9,6 +9,8 @@
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 
+using namespace vorlanx;
+
 namespace {
 
 using testkit::colourAt;

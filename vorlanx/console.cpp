@@ -9,7 +9,7 @@
 #include "vorlanx/numbers.h"
 #include "vorlanx/printerchannel.h"
 
-namespace console {
+namespace vorlanx {
 
 namespace {
 
@@ -245,4 +245,4 @@ void failRunTime(std::string_view message, std::string_view locator) {
 
 void endCalculator() { platform::endProgram(0); }
 
-} // namespace console
+} // namespace vorlanx

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace vorlanx {
 
 enum class Channel { screen, printer };
 enum class Prompt { question, plain }; // question adds "? " after the prompt text
@@ -48,4 +48,4 @@ float enterNumber(std::string_view prompt, Prompt kind);
 // Ends the program normally with status 0 (the exit sequence itself belongs to the main loop).
 [[noreturn]] void endCalculator();
 
-} // namespace console
+} // namespace vorlanx

@@ -11,7 +11,7 @@
 #include "platform/screen.h"
 #include "platform/script.h"
 
-using namespace console;
+using namespace vorlanx;
 using platform::makeAttr;
 
 namespace {

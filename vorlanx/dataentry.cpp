@@ -5,10 +5,9 @@
 #include "vorlanx/console.h"
 #include "vorlanx/shotrecord.h"
 
-namespace {
+namespace vorlanx {
 
-using console::Channel;
-using console::Prompt;
+namespace {
 
 struct NumberField {
     int row;
@@ -61,26 +60,26 @@ void showRefusal(int colour, std::initializer_list<std::string_view> lines) {
     int row = 10;
     for (std::string_view line : lines) {
         // The cursor goes first, then the colour, so nothing but the message takes the colour.
-        console::moveCursor(row, 10);
-        if (row == 10) console::setColours(colour, 7);
-        console::printLine(Channel::screen, line);
+        moveCursor(row, 10);
+        if (row == 10) setColours(colour, 7);
+        printLine(Channel::screen, line);
         ++row;
     }
-    console::setColours(0, 7);
+    setColours(0, 7);
 }
 
 void enterShotData() {
-    console::setTextMode();
-    console::setColours(0, 7);
-    console::clearScreen();
-    console::moveCursor(1, 30);
-    shot.cartridge = console::enterText("CARTRIDGE  ", Prompt::plain);
+    setTextMode();
+    setColours(0, 7);
+    clearScreen();
+    moveCursor(1, 30);
+    shot.cartridge = enterText("CARTRIDGE  ", Prompt::plain);
     for (const NumberField& entry : numberFields) {
-        console::moveCursor(entry.row, entry.column);
-        shot.*entry.field = console::enterNumber(entry.prompt, Prompt::plain);
+        moveCursor(entry.row, entry.column);
+        shot.*entry.field = enterNumber(entry.prompt, Prompt::plain);
         // The label goes to its own place even when a refused entry moved the prompt down.
-        console::moveCursor(entry.labelRow, entry.labelColumn);
-        console::printLine(Channel::screen, entry.label);
+        moveCursor(entry.labelRow, entry.labelColumn);
+        printLine(Channel::screen, entry.label);
     }
 }
 
@@ -104,3 +103,5 @@ const DiameterGroup* selectDiameterGroup() {
                              "PLEASE READ THE INSTRUCTION SECTION ON CUSTOMIZED PROGRAMS."});
     return nullptr;
 }
+
+} // namespace vorlanx

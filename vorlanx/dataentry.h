@@ -5,6 +5,8 @@
 
 #include "vorlanx/catalogue.h"
 
+namespace vorlanx {
+
 constexpr int refusalGreen = 2; // refused values
 constexpr int refusalRed = 4;   // a diameter outside the catalogue
 
@@ -20,3 +22,5 @@ bool checkShotData();
 
 // The catalogue group of shot.bulletDiameter, or nullptr after the "not supported" message.
 const DiameterGroup* selectDiameterGroup();
+
+} // namespace vorlanx

@@ -8,6 +8,8 @@
 
 #include "vorlanx/testkit.h"
 
+using namespace vorlanx;
+
 namespace {
 
 using testkit::textAt;

@@ -8,10 +8,9 @@
 #include "vorlanx/printerchannel.h"
 #include "vorlanx/shotrecord.h"
 
-namespace {
+namespace vorlanx {
 
-using console::Channel;
-using console::Prompt;
+namespace {
 
 struct TextDetail {
     std::string_view prompt;
@@ -31,21 +30,21 @@ constexpr TextDetail loadDetails[] = {
 void askLoadDetails() {
     int row = 5;
     for (const TextDetail& detail : loadDetails) {
-        console::moveCursor(row++, 10);
+        moveCursor(row++, 10);
         if (detail.field)
-            shot.*detail.field = console::enterText(detail.prompt, Prompt::plain);
+            shot.*detail.field = enterText(detail.prompt, Prompt::plain);
         else
-            shot.powderWeight = console::enterNumber(detail.prompt, Prompt::plain);
+            shot.powderWeight = enterNumber(detail.prompt, Prompt::plain);
     }
 }
 
-void print(std::string_view text) { console::printText(Channel::printer, text); }
-void printEnd(std::string_view text) { console::printLine(Channel::printer, text); }
-void printValue(float value) { console::printNumber(Channel::printer, value, false); }
+void print(std::string_view text) { printText(Channel::printer, text); }
+void printEnd(std::string_view text) { printLine(Channel::printer, text); }
+void printValue(float value) { printNumber(Channel::printer, value, false); }
 
 // The rule is a full printer line, so the channel ends it by itself and the rule's own line end
 // leaves an empty line under it.
-void printRule() { printEnd(console::charRun(80, 95)); }
+void printRule() { printEnd(charRun(80, 95)); }
 
 void printCard() {
     printRule();
@@ -71,14 +70,14 @@ void printCard() {
     printValue(shot.muzzleVelocity);
     printEnd("feet / second");
     print("TERMINAL VELOCITY = ");
-    console::printMasked(Channel::printer, "####", shot.velocityAtTarget, false);
+    printMasked(Channel::printer, "####", shot.velocityAtTarget, false);
     printEnd(" feet / second");
     printEnd("");
     printEnd("Notes:");
     print("    With ZERO at");
     printValue(shot.zeroRange);
     print("yards expect a ");
-    console::printMasked(Channel::printer, "###.#", std::fabs(shot.targetOffset), false);
+    printMasked(Channel::printer, "###.#", std::fabs(shot.targetOffset), false);
     print(" inch ");
     print(shot.offsetWord);
     print(" at");
@@ -91,14 +90,16 @@ void printCard() {
 } // namespace
 
 void printAmmoBoxInsert() {
-    console::clearScreen();
+    clearScreen();
     askLoadDetails();
-    console::moveCursor(15, 5);
-    console::setColours(4, 7);
-    console::printLine(Channel::screen, "     TURN ON PRINTER -- Press any key when ready to print Insert");
-    console::setColours(0, 7);
-    console::waitForKey();
+    moveCursor(15, 5);
+    setColours(4, 7);
+    printLine(Channel::screen, "     TURN ON PRINTER -- Press any key when ready to print Insert");
+    setColours(0, 7);
+    waitForKey();
     printCard();
     // One card is one job, sent now rather than when the program ends.
-    console::printerEndJob("vorlanx load card: " + shot.cartridge);
+    printerEndJob("vorlanx load card: " + shot.cartridge);
 }
+
+} // namespace vorlanx

@@ -8,6 +8,8 @@
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 
+using namespace vorlanx;
+
 namespace {
 
 using testkit::textAt;

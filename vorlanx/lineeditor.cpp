@@ -4,7 +4,7 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
-namespace console {
+namespace vorlanx {
 
 namespace {
 
@@ -248,4 +248,4 @@ EnteredLine readEntryLine(std::uint8_t attr) {
     return {editor.text, outcome == EditOutcome::broken};
 }
 
-} // namespace console
+} // namespace vorlanx

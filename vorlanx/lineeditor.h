@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace console {
+namespace vorlanx {
 
 constexpr std::size_t entryLimit = 255;
 
@@ -44,4 +44,4 @@ struct EnteredLine {
 // Reads keys until Enter or Ctrl+C ends the entry.
 EnteredLine readEntryLine(std::uint8_t attr);
 
-} // namespace console
+} // namespace vorlanx

@@ -10,7 +10,7 @@
 #include "platform/script.h"
 #include "platform/terminal.h"
 
-using namespace console;
+using namespace vorlanx;
 
 namespace {
 

@@ -56,6 +56,6 @@ int main(int argc, char** argv) {
         return platform::exitNormal;
     }
     if (destination != nullptr) platform::setPrinterDestination(destination);
-    console::startConsole();
-    runCalculator();
+    vorlanx::startConsole();
+    vorlanx::runCalculator();
 }

@@ -12,10 +12,9 @@
 #include "vorlanx/model.h"
 #include "vorlanx/shotrecord.h"
 
-namespace {
+namespace vorlanx {
 
-using console::Channel;
-using console::Prompt;
+namespace {
 
 // "Estimates only: confirm at the range", kept as codes so the line is built, not stored as text.
 constexpr unsigned char noticeCodes[36] = {
@@ -97,8 +96,8 @@ constexpr std::string_view instructionPage2[] = {
 };
 
 void showPage(std::span<const std::string_view> lines) {
-    console::clearScreen();
-    for (std::string_view line : lines) console::printLine(Channel::screen, line);
+    clearScreen();
+    for (std::string_view line : lines) printLine(Channel::screen, line);
 }
 
 // Menu, then the catalogue's coefficient or the fallback prompt; false when the prompt refused.
@@ -115,41 +114,41 @@ bool settleCoefficient(const DiameterGroup& group) {
 
 void buildNoticeLine() {
     noticeLine.clear();
-    for (unsigned char code : noticeCodes) noticeLine += console::charText(code);
+    for (unsigned char code : noticeCodes) noticeLine += charText(code);
 }
 
 // True when the instructions are wanted (the answer is anything but "N").
 bool showTitleScreen() {
-    console::clearScreen();
+    clearScreen();
     for (const PlacedText& placed : titleTexts) {
-        console::moveCursor(placed.row, placed.column);
-        console::printLine(Channel::screen, placed.text.empty() ? std::string_view{noticeLine} : placed.text);
+        moveCursor(placed.row, placed.column);
+        printLine(Channel::screen, placed.text.empty() ? std::string_view{noticeLine} : placed.text);
     }
-    console::moveCursor(22, 10);
-    shot.answer = console::upperCase(console::enterText("Do you need instructions (Y/N) ", Prompt::question));
+    moveCursor(22, 10);
+    shot.answer = upperCase(enterText("Do you need instructions (Y/N) ", Prompt::question));
     return shot.answer != "N";
 }
 
 void showInstructions() {
     showPage(instructionPage1);
-    console::waitForKey();
+    waitForKey();
     showPage(instructionPage2);
-    console::moveCursor(22, 1);
-    console::printLine(Channel::screen, "Press any key to start program.");
-    console::waitForKey();
+    moveCursor(22, 1);
+    printLine(Channel::screen, "Press any key to start program.");
+    waitForKey();
 }
 
 // True when the answer is "Y".
 bool askAnotherBullet() {
-    console::moveCursor(23, 10);
-    shot.answer = console::upperCase(console::enterText("Another bullet  ", Prompt::question));
+    moveCursor(23, 10);
+    shot.answer = upperCase(enterText("Another bullet  ", Prompt::question));
     return shot.answer == "Y";
 }
 
 [[noreturn]] void exitCalculator() {
-    console::setColours(7, 0);
-    console::clearScreen();
-    console::endCalculator();
+    setColours(7, 0);
+    clearScreen();
+    endCalculator();
 }
 
 } // namespace
@@ -182,3 +181,5 @@ void runCalculator() {
     } while (askAnotherBullet());
     exitCalculator();
 }
+
+} // namespace vorlanx

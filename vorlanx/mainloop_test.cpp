@@ -10,6 +10,8 @@
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 
+using namespace vorlanx;
+
 namespace {
 
 using testkit::colourAt;

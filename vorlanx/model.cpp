@@ -4,6 +4,8 @@
 
 #include "vorlanx/shotrecord.h"
 
+namespace vorlanx {
+
 // Each equation works in double on the stored single-precision operands and its result is stored
 // as single again, so later equations see exactly what the shot record holds. The constants are
 // the singles nearest to their decimals, widened.
@@ -99,3 +101,5 @@ bool resultsAreFinite() {
         if (!std::isfinite(value)) return false;
     return true;
 }
+
+} // namespace vorlanx

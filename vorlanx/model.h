@@ -1,6 +1,8 @@
 // The trajectory model: the equations from the shot's inputs to its results, the layout, and their limits.
 #pragma once
 
+namespace vorlanx {
+
 enum class Layout { rise, drop };
 
 // False when a bracket of the velocity or time-of-flight equations would be zero or below for the
@@ -13,3 +15,5 @@ Layout computeTrajectory();
 
 // False when any result is a NaN or an infinity (an absurd sight height can do it).
 bool resultsAreFinite();
+
+} // namespace vorlanx

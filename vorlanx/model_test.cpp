@@ -8,6 +8,8 @@
 
 #include "vorlanx/shotrecord.h"
 
+using namespace vorlanx;
+
 namespace {
 
 // Six significant digits, the way the worked example states its values.

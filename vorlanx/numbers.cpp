@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace console {
+namespace vorlanx {
 
 namespace {
 
@@ -212,4 +212,4 @@ TextEntry parseTextEntry(std::string_view line) {
     return {true, std::string(text)};
 }
 
-} // namespace console
+} // namespace vorlanx

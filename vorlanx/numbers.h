@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace vorlanx {
 
 // A value as an output item: sign position ("-" or a blank), up to 7 significant digits in fixed or
 // exponent notation, and one trailing blank.
@@ -30,4 +30,4 @@ struct TextEntry {
 };
 TextEntry parseTextEntry(std::string_view line);
 
-} // namespace console
+} // namespace vorlanx

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace console;
+using namespace vorlanx;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/printer.h"
 #include "vorlanx/console.h"
 
-namespace console {
+namespace vorlanx {
 
 namespace {
 
@@ -79,4 +79,4 @@ void printerWrite(char code, std::string_view operation) {
     }
 }
 
-} // namespace console
+} // namespace vorlanx

@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-namespace console {
+namespace vorlanx {
 
 constexpr int printerWidth = 80;
 
@@ -23,4 +23,4 @@ void printerLineEnd(std::string_view operation);
 // The last line of a job has been handed over: a printer queue prints it now, under this title.
 void printerEndJob(std::string_view title);
 
-} // namespace console
+} // namespace vorlanx

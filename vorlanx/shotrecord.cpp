@@ -1,3 +1,7 @@
 #include "vorlanx/shotrecord.h"
 
+namespace vorlanx {
+
 ShotRecord shot;
+
+} // namespace vorlanx

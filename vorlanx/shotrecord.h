@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace vorlanx {
+
 struct ShotRecord {
     // The seven inputs of the data-entry screen.
     std::string cartridge;
@@ -45,3 +47,5 @@ struct ShotRecord {
 
 // The one shot record of the run.
 extern ShotRecord shot;
+
+} // namespace vorlanx

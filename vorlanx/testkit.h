@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/script.h"
 #include "vorlanx/console.h"
 #include "vorlanx/mainloop.h"
 
-namespace testkit {
+namespace vorlanx::testkit {
 
 // The keys of one typed line, Enter included.
 inline std::vector<int> typed(std::string_view text) { return script::keysOf(text) + std::vector<int>{13}; }
@@ -54,16 +55,16 @@ inline std::pair<int, int> cursorOf(const platform::Screen& screen) {
 // cursor, in the colours it left current, so both can be checked.
 inline script::Transcript runPass(const std::vector<int>& keys, const script::Options& options = {}) {
     return script::run(keys, [] {
-        console::startConsole();
+        startConsole();
         calculateBullet();
-        console::printText(console::Channel::screen, "@");
+        printText(Channel::screen, "@");
     }, options);
 }
 
 // The whole program on these keys.
 inline script::Transcript runProgram(const std::vector<int>& keys, const script::Options& options = {}) {
     return script::run(keys, [] {
-        console::startConsole();
+        startConsole();
         runCalculator();
     }, options);
 }
@@ -71,21 +72,7 @@ inline script::Transcript runProgram(const std::vector<int>& keys, const script:
 // A row as UTF-8 with its trailing blanks removed, for comparing with drawn figures.
 inline std::string shownRow(const platform::Screen& screen, int row) {
     std::string shown;
-    for (unsigned char code : script::rowOf(screen, row - 1)) {
-        switch (code) {
-        case 15: shown += "\u263c"; break;
-        case 26: shown += "\u2192"; break;
-        case 179: shown += "\u2502"; break;
-        case 180: shown += "\u2524"; break;
-        case 191: shown += "\u2510"; break;
-        case 192: shown += "\u2514"; break;
-        case 195: shown += "\u251c"; break;
-        case 196: shown += "\u2500"; break;
-        case 217: shown += "\u2518"; break;
-        case 218: shown += "\u250c"; break;
-        default: shown += static_cast<char>(code); break;
-        }
-    }
+    for (unsigned char code : script::rowOf(screen, row - 1)) shown += platform::cp437Utf8(code);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     return shown;
 }
@@ -97,4 +84,4 @@ inline bool screenShows(const platform::Screen& screen, std::string_view text) {
     return false;
 }
 
-} // namespace testkit
+} // namespace vorlanx::testkit

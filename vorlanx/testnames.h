@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace testnames {
+namespace vorlanx::testnames {
 
 // Typed text as part of a name: letters and digits stay, "." reads "p", "-" "minus", "+" "plus",
 // anything else "_"; nothing typed reads "empty".
@@ -45,4 +45,4 @@ struct ByCaseName {
     }
 };
 
-} // namespace testnames
+} // namespace vorlanx::testnames
