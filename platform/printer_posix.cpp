@@ -73,18 +73,23 @@ constexpr ErrnoRule errnoRules[] = {
     {EPIPE, PrinterStatus::unavailable},
 };
 
-int openPath(const char* path) {
+// A path the user chose may name a file to keep the cards in that does not exist yet, so it is made;
+// the ports tried by default are only ever opened, never made as files.
+enum class Missing { fails, isMade };
+
+int openPath(const char* path, Missing missing) {
     // Non-blocking for the open alone, so a FIFO without a reader fails instead of waiting forever.
-    int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (missing == Missing::isMade ? O_CREAT : 0);
+    int fd = ::open(path, flags, 0666);
     if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return -1;
     }
-    int flags = ::fcntl(fd, F_GETFL) & ~O_NONBLOCK;
-    if (S_ISREG(info.st_mode)) flags |= O_APPEND;
-    ::fcntl(fd, F_SETFL, flags);
+    int openFlags = ::fcntl(fd, F_GETFL) & ~O_NONBLOCK;
+    if (S_ISREG(info.st_mode)) openFlags |= O_APPEND;
+    ::fcntl(fd, F_SETFL, openFlags);
     portIsDevice = S_ISCHR(info.st_mode);
     return fd;
 }
@@ -94,7 +99,7 @@ bool openPorts() {
     if (paths.empty()) paths.assign(std::begin(printerPaths), std::end(printerPaths));
     destinationName.clear();
     for (const auto& path : paths) {
-        if ((port = openPath(path.c_str())) >= 0) {
+        if ((port = openPath(path.c_str(), Missing::fails)) >= 0) {
             destinationName = path;
             return true;
         }
@@ -107,7 +112,7 @@ bool openRoute(const PrinterRoute& route) {
     switch (route.kind) {
     case RouteKind::path:
         destinationName = route.name;
-        return (port = openPath(route.name.c_str())) >= 0;
+        return (port = openPath(route.name.c_str(), Missing::isMade)) >= 0;
     case RouteKind::queue:
         destinationName = route.name;
         toQueue = true;

@@ -9,6 +9,7 @@
 
 #include <cups/cups.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -121,6 +122,22 @@ TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
     platform::setPrinterDestination(missing.c_str());
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
     EXPECT_EQ(platform::printerDestinationName(), missing);
+}
+
+// Keeping the cards in a file must not need the file made first; the default ports are never made.
+TEST_F(PrinterPortTest, aChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
+    std::string port = path("lp0");
+    platform::setPrinterPathsForTest({port});
+    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
+    EXPECT_FALSE(std::filesystem::exists(port));
+
+    std::string file = path("cards.txt");
+    platform::setPrinterDestination(file.c_str());
+    ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
+    platform::printerClose();
+    ASSERT_EQ(sendAll("next\r\n"), PrinterStatus::ok);
+    platform::printerClose();
+    EXPECT_EQ(contents(file), "card\r\nnext\r\n");
 }
 
 TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
