@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
-using e2e::readFile;
-using e2e::writeFile;
-using Folder = e2e::ScratchFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
+using Folder = testsupport::ScratchFolder;
 
 namespace fs = std::filesystem;
 

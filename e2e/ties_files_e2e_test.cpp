@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
-using e2e::readFile;
-using e2e::writeFile;
+using testsupport::readFile;
+using testsupport::writeFile;
 namespace fs = std::filesystem;
 
 const std::string ties = E2E_BUILD_DIR "/ties";
@@ -88,7 +88,7 @@ void expectWriteFailure(e2e::PtySession& term) {
 }
 
 struct InFolder : ::testing::Test {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     e2e::PtySession term;
 
     e2e::Options options() const {

@@ -11,23 +11,21 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "platform/printer.h"
 #include "platform/printer_testing.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
 using platform::PrinterStatus;
 
 struct PrinterPortTest : ::testing::Test {
-    std::string folder;
+    testsupport::ScratchFolder folder{"printer_test"};
 
     void SetUp() override {
-        char name[] = "/tmp/printer_testXXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder = name;
+        ASSERT_FALSE(folder.path.empty());
         // Never the desk's own printers: no variable chooses one, and without libcups no CUPS default.
         for (const char* variable : {"VORLANX_PRINTER", "LPDEST", "PRINTER"}) ::unsetenv(variable);
         platform::setCupsLibraryForTest("libcups-absent-for-tests.so.2");
@@ -37,17 +35,10 @@ struct PrinterPortTest : ::testing::Test {
         platform::setPrinterPathsForTest({});
         platform::setPrinterDestination("");
         platform::setCupsLibraryForTest("libcups.so.2");
-        std::string command = "rm -rf '" + folder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
-    std::string path(const char* name) const { return folder + "/" + name; }
+    std::string path(const char* name) const { return folder.at(name); }
 
-    static std::string contents(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string contents(const std::string& file) { return testsupport::readFile(file); }
     static PrinterStatus sendAll(std::string_view bytes) {
         for (char byte : bytes) {
             PrinterStatus status = platform::printerSend(static_cast<std::uint8_t>(byte));
