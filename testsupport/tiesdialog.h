@@ -61,13 +61,16 @@ inline void waitForScoreField(e2e::PtySession& term, std::string_view criterionH
     ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == scoreColumn; })) << term.screenText();
 }
 
-// Types a score for each entry from the cursor's down, Down between them, and accepts the tie with t.
+// Accepts the order of the tie as the scores stand.
+inline void acceptTie(e2e::PtySession& term) { term.send("t"); }
+
+// Types a score for each entry from the cursor's down, Down between them, and accepts the tie.
 inline void typeScoresAndAccept(e2e::PtySession& term, const std::vector<std::string>& scores) {
     for (std::size_t at = 0; at < scores.size(); ++at) {
         if (at > 0) term.send(e2e::keyDown);
         term.send(scores[at]);
     }
-    term.send("t");
+    acceptTie(term);
 }
 
 // The run's end after the last block: the finished message, then status 0.
