@@ -9,7 +9,6 @@
 
 #include <cups/cups.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -50,7 +49,7 @@ struct PrinterPortTest : ::testing::Test {
 
 TEST_F(PrinterPortTest, aFileLinkedThereTakesTheBytesRawAndAtOnce) {
     std::string file = path("lp0");
-    { std::ofstream create(file); }
+    ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({path("missing"), file});
     using namespace std::string_literals;
     std::string bytes = "LOAD\r\n\x1b\x0c\xff\0end\0"s;
@@ -83,7 +82,7 @@ TEST_F(PrinterPortTest, noPrinterAnywhereIsUnavailable) {
     platform::setPrinterPathsForTest({path("lp0"), path("usb-lp0")});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
     std::string locked = path("locked");
-    { std::ofstream create(locked); }
+    ASSERT_TRUE(testsupport::writeFile(locked, ""));
     ::chmod(locked.c_str(), 0);
     if (::geteuid() != 0) { // root opens it anyway
         platform::setPrinterPathsForTest({locked});
@@ -99,7 +98,7 @@ TEST_F(PrinterPortTest, aFailingDeviceReportsWithoutRetrying) {
 
 TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
     std::string file = path("card.txt");
-    { std::ofstream create(file); }
+    ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({path("lp0")}); // not tried: a path was chosen
     platform::setPrinterDestination(file.c_str());
     ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
@@ -116,10 +115,7 @@ TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
 
 TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
     std::string file = path("card.txt");
-    {
-        std::ofstream create(file);
-        create << "kept\r\n";
-    }
+    ASSERT_TRUE(testsupport::writeFile(file, "kept\r\n"));
     ::setenv("VORLANX_PRINTER", file.c_str(), 1);
     ::setenv("LPDEST", "office", 1);
     ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
@@ -142,7 +138,7 @@ TEST_F(PrinterPortTest, withoutLibcupsADestinationIsUnavailableAndTheDefaultIsTh
     platform::printerClose();
 
     std::string file = path("lp0");
-    { std::ofstream create(file); }
+    ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({file});
     ASSERT_EQ(sendAll("card"), PrinterStatus::ok);
     EXPECT_EQ(contents(file), "card");
