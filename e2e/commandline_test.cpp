@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ class CommandLine : public ::testing::TestWithParam<Line> {};
 // terminal gets no sequence at all and every file stays as it was.
 TEST_P(CommandLine, answersBeforeAnyFileOrTheTerminalIsTouched) {
     const Line& line = GetParam();
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     const std::string list = "  1 Anna Berg    596\r\n  1 Tom Hale     596\r\n";
     const std::string finished = "  1 Anna Berg    596\r\n  2 Tom Hale     596\r\n";
     const std::string rules = "Parameters: x\r\n#1:h:Inner tens ___\r\n#0:\r\n";
-    e2e::writeFile(folder.path / "RESULT.TXT", list);
-    e2e::writeFile(folder.path / "RESULT.FIN", finished);
-    e2e::writeFile(folder.path / "RESULT.OLD", finished);
-    e2e::writeFile(folder.path / "RULES.TIE", rules);
+    testsupport::writeFile(folder.path / "RESULT.TXT", list);
+    testsupport::writeFile(folder.path / "RESULT.FIN", finished);
+    testsupport::writeFile(folder.path / "RESULT.OLD", finished);
+    testsupport::writeFile(folder.path / "RULES.TIE", rules);
     e2e::Options options;
     options.workDir = folder.path.string();
     options.stderrPath = (folder.path / "stderr.txt").string();
@@ -73,11 +73,11 @@ TEST_P(CommandLine, answersBeforeAnyFileOrTheTerminalIsTouched) {
         EXPECT_EQ(out, "");
     }
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-    EXPECT_EQ(e2e::readFile(folder.path / "stderr.txt"), line.err);
-    EXPECT_EQ(e2e::readFile(folder.path / "RESULT.TXT"), list);
-    EXPECT_EQ(e2e::readFile(folder.path / "RESULT.FIN"), finished);
-    EXPECT_EQ(e2e::readFile(folder.path / "RESULT.OLD"), finished);
-    EXPECT_EQ(e2e::readFile(folder.path / "RULES.TIE"), rules);
+    EXPECT_EQ(testsupport::readFile(folder.path / "stderr.txt"), line.err);
+    EXPECT_EQ(testsupport::readFile(folder.path / "RESULT.TXT"), list);
+    EXPECT_EQ(testsupport::readFile(folder.path / "RESULT.FIN"), finished);
+    EXPECT_EQ(testsupport::readFile(folder.path / "RESULT.OLD"), finished);
+    EXPECT_EQ(testsupport::readFile(folder.path / "RULES.TIE"), rules);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLine, ::testing::ValuesIn(lines),

@@ -18,13 +18,15 @@
 #include <functional>
 #include <thread>
 
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace e2e {
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 bool pollFor(const std::function<bool()>& condition, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -111,10 +113,10 @@ std::string ppdFor(const std::string& filter) {
 
 } // namespace
 
-CupsScheduler::CupsScheduler() {
-    char pattern[] = "/tmp/cups_test_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return;
-    folder = pattern;
+// Under /tmp whatever TMPDIR says: the socket's path must fit a unix address.
+CupsScheduler::CupsScheduler() : scratch("cups_test", "/tmp") {
+    if (scratch.path.empty()) return;
+    folder = scratch.path.string();
     socket = folder + "/cups.sock";
     // cupsd runs filters as lp and refuses files that others could change: readable, root's own.
     ::chmod(folder.c_str(), 0755);
@@ -131,10 +133,7 @@ CupsScheduler::~CupsScheduler() {
             ::waitpid(pid, &status, 0);
         }
     }
-    if (!folder.empty()) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    // The scheduler gone, the scratch folder takes everything in it with it.
 }
 
 bool CupsScheduler::canRun() { return ::geteuid() == 0; }

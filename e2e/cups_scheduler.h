@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/scratchfolder.h"
+
 namespace e2e {
 
 struct CupsJob {
@@ -54,6 +56,10 @@ struct CupsScheduler {
     // CUPS_SERVERROOT and HOME without client.conf or lpoptions.
     std::vector<std::string> clientEnvironment() const;
 
+private:
+    testsupport::ScratchFolder scratch;
+
+public:
     std::string folder;
     std::string socket;
 

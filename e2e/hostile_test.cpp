@@ -19,13 +19,16 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
+#include "testsupport/tiesdialog.h"
 
 namespace {
 
-using e2e::readFile;
-using e2e::writeFile;
-using Folder = e2e::ScratchFolder;
+namespace dialog = testsupport::tiesdialog;
+
+using testsupport::readFile;
+using testsupport::writeFile;
+using Folder = testsupport::ScratchFolder;
 
 namespace fs = std::filesystem;
 
@@ -269,9 +272,8 @@ struct TieTool : ::testing::Test {
     // In the dialog of the tied block, the cursor in Tom's score field.
     void startAtTieDialog() {
         ASSERT_NO_FATAL_FAILURE(start(true));
-        ASSERT_TRUE(term.waitForText("Data entry for criterion 1: Inner tens ___")) << screenOf(term);
+        ASSERT_NO_FATAL_FAILURE(dialog::waitForScoreField(term, "Data entry for criterion 1: Inner tens ___"));
         ASSERT_TRUE(term.waitForText("  1 Tom Hale           594:      0")) << screenOf(term);
-        ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == 73; })) << screenOf(term);
         term.pump(50);
     }
     std::string file(const char* name) const { return readFile(folder.path / name); }
@@ -289,11 +291,10 @@ TEST_F(TieTool, resizedInTheTieDialogKeepsTheScreenAndTheTypedScore) {
     term.pump(100);
     term.resize(rows, cols);
     ASSERT_TRUE(term.waitUntil([&] { return snapshotOf(term) == before; })) << screenOf(term);
+    // Tom's 30 typed before the resize, Mia's 31 after it.
     term.send(e2e::keyDown);
-    term.send("31t");
-    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN")) << screenOf(term);
-    ASSERT_TRUE(term.waitExit());
-    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    dialog::typeScoresAndAccept(term, {"31"});
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     expectRestored(term);
     EXPECT_EQ(file("RESULT.FIN"), resolvedList);
     EXPECT_EQ(file("RESULT.TXT"), resultList);
@@ -453,14 +454,9 @@ TEST_P(Redirected, theCalculatorStillUsesItsTerminal) {
 
 TEST_P(Redirected, theTieToolStillUsesItsTerminal) {
     ASSERT_NO_FATAL_FAILURE(start(true, redirectedOptions()));
-    ASSERT_TRUE(term.waitForText("Data entry for criterion 1: Inner tens ___")) << screenOf(term);
-    ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == 73; })) << screenOf(term);
-    term.send("30");
-    term.send(e2e::keyDown);
-    term.send("31t");
-    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN")) << screenOf(term);
-    ASSERT_TRUE(term.waitExit());
-    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    ASSERT_NO_FATAL_FAILURE(dialog::waitForScoreField(term, "Data entry for criterion 1: Inner tens ___"));
+    dialog::typeScoresAndAccept(term, {"30", "31"});
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     expectRestored(term);
     expectNothingOnStandardOutput();
     EXPECT_EQ(file("RESULT.FIN"), resolvedList);

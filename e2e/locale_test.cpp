@@ -10,7 +10,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
@@ -48,12 +48,12 @@ const TerminalType unfitTypes[] = {
 };
 
 struct Unfit : ::testing::TestWithParam<TerminalType> {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
 };
 
 TEST_P(Unfit, isRefusedInOneLineWithStatusOneAndNothingDrawn) {
     std::string terminfo = (folder.path / "terminfo").string();
-    e2e::writeFile(folder.path / "nocup.src", "nocup|a terminal with no cursor addressing,\n\tcols#80, lines#25, bel=^G, cr=\\r,\n");
+    testsupport::writeFile(folder.path / "nocup.src", "nocup|a terminal with no cursor addressing,\n\tcols#80, lines#25, bel=^G, cr=\\r,\n");
     ASSERT_TRUE(runs("tic -o " + terminfo + " " + (folder.path / "nocup.src").string())) << "tic";
     std::filesystem::copy_file(examples + "/RESULT.TXT", folder.path / "RESULT.TXT");
     std::filesystem::copy_file(examples + "/RESULT.TXT", folder.path / "RESULT.FIN");
@@ -70,8 +70,8 @@ TEST_P(Unfit, isRefusedInOneLineWithStatusOneAndNothingDrawn) {
         EXPECT_EQ(term.output(), "");
         EXPECT_EQ(term.termiosChanges(), "");
         std::string name = std::filesystem::path(*program).filename().string();
-        EXPECT_EQ(e2e::readFile(folder.path / "stderr.txt"), name + ": " + GetParam().message);
-        EXPECT_EQ(e2e::readFile(folder.path / "RESULT.FIN"), e2e::readFile(folder.path / "RESULT.TXT"));
+        EXPECT_EQ(testsupport::readFile(folder.path / "stderr.txt"), name + ": " + GetParam().message);
+        EXPECT_EQ(testsupport::readFile(folder.path / "RESULT.FIN"), testsupport::readFile(folder.path / "RESULT.TXT"));
     }
 }
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Types, Unfit, ::testing::ValuesIn(unfitTypes),
 
 // The calculator's chart under a locale, as far as the keys of the worked example take it.
 struct NarrowLocale : ::testing::Test {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     e2e::PtySession term;
 
     void startCalculator(const std::vector<std::string>& env) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ std::string paneCommand(const std::string& program, const std::string& env, cons
 
 // A tmux server of the test's own, on a socket in a temporary folder, with no configuration.
 struct Tmux {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     std::string socket = (folder.path / "sock").string();
 
     ~Tmux() { tmux({"kill-server"}); }
@@ -140,7 +140,7 @@ TEST_F(InTmux, theExitLeavesEveryCellInTheTerminalsOwnColours) {
 
 // The tie tool's end: its last screen stays, and what comes after it is in the pane's own colours.
 TEST_F(InTmux, afterTheTieToolEndsTheShellWritesInItsOwnColours) {
-    e2e::ScratchFolder work;
+    testsupport::ScratchFolder work;
     std::filesystem::copy_file(E2E_SOURCE_DIR "/examples/RESULT.TXT", work.path / "RESULT.TXT");
     ASSERT_TRUE(mux.start(ties, "LC_ALL=C.UTF-8", "", work.path.string()));
     ASSERT_TRUE(mux.waitFor(" q: Quit")) << mux.screen();
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Types, UnderLangC, ::testing::ValuesIn(paneTypes),
 // GNU screen, attached to a terminal of the test's (80x25, xterm), with its sockets in a folder of its
 // own and no configuration: what it shows is read back from that terminal.
 struct InScreen : ::testing::Test {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     std::string sockets = (folder.path / "screens").string();
     e2e::PtySession term;
 

@@ -10,7 +10,7 @@
 
 #include "e2e/cups_scheduler.h"
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ const std::string cardTitle = "vorlanx load card: 30-06";
 struct PrintingTest : ::testing::Test {
     e2e::CupsScheduler cups;
     std::unique_ptr<e2e::PtySession> term = std::make_unique<e2e::PtySession>();
-    e2e::ScratchFolder scratch;
+    testsupport::ScratchFolder scratch;
 
     void SetUp() override {
         if (!e2e::CupsScheduler::canRun()) GTEST_SKIP() << "a private cupsd needs root: it runs its filters as lp";
@@ -114,16 +114,16 @@ TEST_F(PrintingTest, EachCardIsOneTitledJobSentWhenItsLastLineIsHandedOver) {
     ASSERT_NO_FATAL_FAILURE(printCard(false));
     ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
     // The job is complete while the program still waits for its answer.
-    ASSERT_TRUE(cups.waitForJobs("office", 1)) << e2e::readFile(cups.folder + "/log/error_log");
+    ASSERT_TRUE(cups.waitForJobs("office", 1)) << testsupport::readFile(cups.folder + "/log/error_log");
     EXPECT_TRUE(term->running());
-    EXPECT_EQ(e2e::readFile(cups.output("office")), workedCard(false));
+    EXPECT_EQ(testsupport::readFile(cups.output("office")), workedCard(false));
 
     // The device file is rewritten by each job, so the second card alone there is a job of its own.
     term->send("Y\r");
     ASSERT_NO_FATAL_FAILURE(printCard(true));
     ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
     ASSERT_TRUE(cups.waitForJobs("office", 2));
-    EXPECT_EQ(e2e::readFile(cups.output("office")), workedCard(true));
+    EXPECT_EQ(testsupport::readFile(cups.output("office")), workedCard(true));
     const auto jobs = cups.jobs("office");
     ASSERT_EQ(jobs.size(), 2u);
     for (const auto& job : jobs) EXPECT_EQ(job.title, cardTitle) << job.id;
@@ -138,7 +138,7 @@ TEST_F(PrintingTest, TheFirstRouteThatIsSetTakesTheCard) {
     for (const auto& queue : queues) ASSERT_TRUE(cups.addQueue(queue)) << queue;
     ASSERT_TRUE(cups.admin({"lpadmin", "-d", "fallback"}));
     const std::string file = (scratch.path / "card.txt").string();
-    e2e::writeFile(file, "kept\r\n");
+    testsupport::writeFile(file, "kept\r\n");
 
     struct Case {
         std::vector<std::string> args;
@@ -169,9 +169,9 @@ TEST_F(PrintingTest, TheFirstRouteThatIsSetTakesTheCard) {
         } else {
             const std::size_t at = static_cast<std::size_t>(std::find(queues.begin(), queues.end(), c.queue) - queues.begin());
             ASSERT_TRUE(cups.waitForJobs(c.queue, before[at] + 1)) << label;
-            EXPECT_EQ(e2e::readFile(cups.output(c.queue)), workedCard(false)) << label;
+            EXPECT_EQ(testsupport::readFile(cups.output(c.queue)), workedCard(false)) << label;
         }
-        EXPECT_EQ(e2e::readFile(file), fileWanted) << label;
+        EXPECT_EQ(testsupport::readFile(file), fileWanted) << label;
         for (std::size_t i = 0; i < queues.size(); ++i)
             if (queues[i] != c.queue) {
                 EXPECT_EQ(cups.jobs(queues[i]).size(), before[i]) << label << ": " << queues[i];

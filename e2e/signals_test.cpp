@@ -10,7 +10,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void expectRestored(const e2e::PtySession& term) {
 }
 
 struct UnixDesk : ::testing::Test {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     e2e::PtySession term;
 
     static void SetUpTestSuite() {

@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
@@ -217,9 +216,9 @@ TEST_F(ProbeTest, everyResizeRedrawsTheWholeScreen) {
 }
 
 TEST_F(ProbeTest, redirectedStandardInputAndOutputChangeNothing) {
-    char folder[] = "/tmp/probe_redirectXXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    std::string out = std::string(folder) + "/out";
+    testsupport::ScratchFolder folder("probe_redirect");
+    ASSERT_FALSE(folder.path.empty());
+    std::string out = folder.at("out");
     e2e::Options options;
     options.stdinPath = "/dev/null";
     options.stdoutPath = out;
@@ -230,12 +229,7 @@ TEST_F(ProbeTest, redirectedStandardInputAndOutputChangeNothing) {
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
     expectRestored();
-    std::ifstream file(out);
-    std::stringstream written;
-    written << file.rdbuf();
-    EXPECT_EQ(written.str(), ""); // no screen bytes into the redirected output
-    std::remove(out.c_str());
-    ::rmdir(folder);
+    EXPECT_EQ(testsupport::readFile(out), ""); // no screen bytes into the redirected output
 }
 
 TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
@@ -279,18 +273,16 @@ TEST_F(ProbeTest, theTerminalGoingAwayEndsTheProgramAtOnce) {
 
 TEST_F(ProbeTest, aHangupSeenOnlyByReadingEndsTheProgramToo) {
     // Under nohup no SIGHUP comes: the terminal's end shows as a failed read.
-    char folder[] = "/tmp/probe_nohupXXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
+    testsupport::ScratchFolder folder("probe_nohup");
+    ASSERT_FALSE(folder.path.empty());
     e2e::Options options;
-    options.workDir = folder;
-    options.stdoutPath = std::string(folder) + "/out";
+    options.workDir = folder.path.string();
+    options.stdoutPath = folder.at("out");
     ASSERT_TRUE(term.start("/usr/bin/nohup", {probe}, options));
     ASSERT_TRUE(term.waitForText("PROBE"));
     term.closeMaster();
     ASSERT_TRUE(term.waitExit(3000));
     EXPECT_TRUE(term.exitedWith(129)) << term.exitDescription();
-    std::string command = "rm -rf '" + std::string(folder) + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST_F(ProbeTest, theBellSoundsWithTheNextDrawing) {

@@ -1,21 +1,19 @@
 // The tie tool on a real terminal: a whole run through a pty, from defining the criteria to the
 // finished list, with the files checked byte for byte afterwards.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
+#include "testsupport/tiesdialog.h"
 
 namespace {
 
-using e2e::readFile;
-using e2e::writeFile;
-using Folder = e2e::ScratchFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
+using Folder = testsupport::ScratchFolder;
+namespace dialog = testsupport::tiesdialog;
 
 TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
     Folder folder;
@@ -32,42 +30,18 @@ TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
     options.workDir = folder.path.string();
     ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
     ASSERT_TRUE(term.waitForText("Can't find the file RULES.TIE")) << term.screenText();
-    ASSERT_TRUE(term.waitForText(" q: Quit"));
-    term.send("d");
-    ASSERT_TRUE(term.waitForText("Criterion 1:"));
-    ASSERT_TRUE(term.waitForText("123456789012345678901234567890"));
-    term.send("Inner tens ___\r");
-    ASSERT_TRUE(term.waitForText("l: Low score is best"));
-    term.send("h");
-    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions"));
-    term.send("\r");
-    ASSERT_TRUE(term.waitForText("Criterion 2:"));
-    ASSERT_TRUE(term.waitForText("123456789012345678901234567890"));
-    term.send("Last series ___\r");
-    ASSERT_TRUE(term.waitForText("l: Low score is best"));
-    term.send("l");
-    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions"));
-    term.send("s");
-    ASSERT_TRUE(term.waitForText("Seems that 2 criteria were defined."));
-    term.send("2");
-    ASSERT_TRUE(term.waitForText("(Or just press Enter)"));
-    term.send("final 2026\r");
+    ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}, {"Last series ___", 'l'}}));
+    ASSERT_NO_FATAL_FAILURE(dialog::saveCriteria(term, 2, 2, "final 2026"));
     ASSERT_TRUE(term.waitForText("Data entry for criterion 1: Inner tens ___")) << term.screenText();
     ASSERT_TRUE(term.waitForText("alternatives: a number, up/down, next Tie, next Criterion, Accept tie"));
     EXPECT_TRUE(term.contains("Criterion # 1: (h) Inner tens ___"));
     EXPECT_TRUE(term.contains("Criterion # 2: (l) Last series ___"));
     // The typing cursor stands in the field of Tom's row.
-    int tomRow = -1;
-    for (int row = 0; row < term.rows(); ++row)
-        if (term.rowText(row).find("  2 Tom Hale           594:      0") != std::string::npos) tomRow = row;
+    const int tomRow = dialog::rowWith(term, "  2 Tom Hale           594:      0");
     ASSERT_GE(tomRow, 0) << term.screenText();
-    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == tomRow && term.cursorCol() == 73; }));
-    term.send("30");
-    term.send(e2e::keyDown);
-    term.send("31t");
-    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN")) << term.screenText();
-    ASSERT_TRUE(term.waitExit());
-    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == tomRow && term.cursorCol() == dialog::scoreColumn; }));
+    dialog::typeScoresAndAccept(term, {"30", "31"});
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     EXPECT_EQ(term.termiosChanges(), "");
     // The last screen stays on the terminal after the end.
     EXPECT_TRUE(term.contains("Finished.  New file is RESULT.FIN")) << term.screenText();
@@ -97,11 +71,7 @@ TEST(TiesOnATerminal, ATieOf25ScrollsThroughTwentyRows) {
     options.workDir = folder.path.string();
     ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
     ASSERT_TRUE(term.waitForText("alternatives: a number")) << term.screenText();
-    auto rowOf = [&](const std::string& text) {
-        for (int row = 0; row < term.rows(); ++row)
-            if (term.rowText(row).find(text) != std::string::npos) return row;
-        return -1;
-    };
+    auto rowOf = [&](const std::string& text) { return dialog::rowWith(term, text); };
     const int alternatives = rowOf("alternatives: a number");
     EXPECT_EQ(rowOf("  1 Member 0:"), alternatives - 21);
     EXPECT_EQ(rowOf("  1 Member 20:"), -1);
@@ -112,11 +82,9 @@ TEST(TiesOnATerminal, ATieOf25ScrollsThroughTwentyRows) {
     EXPECT_EQ(rowOf("  1 Member 2:      3"), alternatives - 21) << term.screenText();
     EXPECT_EQ(rowOf("  1 Member 20:     21"), alternatives - 3) << term.screenText();
     EXPECT_EQ(rowOf("  1 Member 1:"), -1);
-    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == alternatives - 2 && term.cursorCol() == 73; }));
-    term.send("t");
-    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN")) << term.screenText();
-    ASSERT_TRUE(term.waitExit());
-    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == alternatives - 2 && term.cursorCol() == dialog::scoreColumn; }));
+    dialog::acceptTie(term);
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     auto threeWide = [](int number) {
         std::string digits = std::to_string(number);
         return std::string(3 - digits.size(), ' ') + digits;

@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
-#include "e2e/scratch_folder.h"
+#include "testsupport/scratchfolder.h"
+#include "testsupport/tiesdialog.h"
 
 namespace {
 
-using e2e::readFile;
-using e2e::writeFile;
+namespace dialog = testsupport::tiesdialog;
+
+using testsupport::readFile;
+using testsupport::writeFile;
 namespace fs = std::filesystem;
 
 const std::string ties = E2E_BUILD_DIR "/ties";
@@ -65,18 +68,8 @@ bool startWithFileLimit(e2e::PtySession& term, const e2e::Options& options, rlim
 
 // Defines one criterion and saves it, with a parameters line, as far as the save goes.
 void defineOneCriterion(e2e::PtySession& term) {
-    ASSERT_TRUE(term.waitForText(" q: Quit")) << term.screenText();
-    term.send("d");
-    ASSERT_TRUE(term.waitForText("123456789012345678901234567890")) << term.screenText();
-    term.send("Inner tens ___\r");
-    ASSERT_TRUE(term.waitForText("l: Low score is best")) << term.screenText();
-    term.send("h");
-    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions")) << term.screenText();
-    term.send("s");
-    ASSERT_TRUE(term.waitForText("How many shall be saved?")) << term.screenText();
-    term.send("1");
-    ASSERT_TRUE(term.waitForText("(Or just press Enter)")) << term.screenText();
-    term.send("300 m prone, 60 shots, final round of the club championship\r");
+    ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
+    ASSERT_NO_FATAL_FAILURE(dialog::saveCriteria(term, 1, 1, "300 m prone, 60 shots, final round of the club championship"));
 }
 
 void expectWriteFailure(e2e::PtySession& term) {
@@ -88,7 +81,7 @@ void expectWriteFailure(e2e::PtySession& term) {
 }
 
 struct InFolder : ::testing::Test {
-    e2e::ScratchFolder folder;
+    testsupport::ScratchFolder folder;
     e2e::PtySession term;
 
     e2e::Options options() const {
@@ -204,11 +197,10 @@ TEST_F(ListCutShort, endsTheListWhereItCouldReadNoMore) {
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0", 10000)) << term.screenText();
     fs::resize_file(folder.path / "RESULT.TXT", 0);
+    // Tom's score stays 0; Mia's is 7.
     term.send(e2e::keyDown);
-    term.send("7t");
-    ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN", 10000)) << term.screenText();
-    ASSERT_TRUE(term.waitExit());
-    EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+    dialog::typeScoresAndAccept(term, {"7"});
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     expectRestored(term);
     const std::string finished = readFile(folder.path / "RESULT.FIN");
     ASSERT_GE(finished.size(), before.size() + settled.size());

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 #include "fuzz/checks.h"
 #include "platform/keydecoder.h"
+#include "testsupport/scratchfolder.h"
 
 namespace fuzz {
 void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytesOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = testsupport::readFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 // fuzz/corpus/<target>/ holds the seeds, fuzz/found/<target>/ what a fuzzer found.

@@ -7,7 +7,7 @@
 
 namespace fuzz {
 
-// The first call makes a fresh folder under /tmp and enters it; it is removed when the process ends.
+// The first call makes a fresh folder (in /dev/shm where there is one) and enters it; it is removed when the process ends.
 void enterWorkFolder();
 
 // Replaces the file of that name in the work folder with these bytes; false when that failed.

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/scratchfolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,29 +21,19 @@ fs::path packageFile() {
     return {};
 }
 
-fs::path scratchFolder(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    return mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-}
-
 // The unpacked package, and an empty folder to start its programs in.
 struct UnpackedPackage : ::testing::Test {
-    fs::path root;
-    fs::path folder;
+    testsupport::ScratchFolder rootFolder{"vorlanx-root"};
+    testsupport::ScratchFolder workFolder{"vorlanx-folder"};
+    const fs::path root = rootFolder.path;
+    const fs::path folder = workFolder.path;
 
     void SetUp() override {
         fs::path deb = packageFile();
         ASSERT_FALSE(deb.empty()) << "no package in " << PACKAGE_DIR;
-        root = scratchFolder("vorlanx-root");
-        folder = scratchFolder("vorlanx-folder");
         ASSERT_FALSE(root.empty() || folder.empty());
         std::string unpack = "dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'";
         ASSERT_EQ(std::system(unpack.c_str()), 0) << unpack;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!root.empty()) fs::remove_all(root, ignored);
-        if (!folder.empty()) fs::remove_all(folder, ignored);
     }
 };
 

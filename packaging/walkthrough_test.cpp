@@ -6,20 +6,15 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "testsupport/scratchfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string contentsOf(const fs::path& path) { return testsupport::readFile(path); }
 
 // The finished list the README shows, with the files' CR LF line ends.
 std::string expectedFinishedList() {
@@ -53,9 +48,9 @@ struct Dialog {
 };
 
 TEST(ReadmeWalkthrough, SettlesTheExampleTiesAsTheReadmeShows) {
-    std::string pattern = (fs::temp_directory_path() / "walkthrough-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path folder = pattern;
+    testsupport::ScratchFolder scratch("walkthrough");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path folder = scratch.path;
     for (const char* name : {"RESULT.TXT", "RULES.TIE"})
         fs::copy_file(fs::path(EXAMPLES_DIR) / name, folder / name);
     std::string resultList = contentsOf(folder / "RESULT.TXT");
@@ -80,7 +75,6 @@ TEST(ReadmeWalkthrough, SettlesTheExampleTiesAsTheReadmeShows) {
 
     EXPECT_EQ(contentsOf(folder / "RESULT.FIN"), expectedFinishedList());
     EXPECT_EQ(contentsOf(folder / "RESULT.TXT"), resultList);
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -10,25 +10,22 @@
 #include <cups/cups.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "platform/printer.h"
 #include "platform/printer_testing.h"
+#include "testsupport/scratchfolder.h"
 
 namespace {
 
 using platform::PrinterStatus;
 
 struct PrinterPortTest : ::testing::Test {
-    std::string folder;
+    testsupport::ScratchFolder folder{"printer_test"};
 
     void SetUp() override {
-        char name[] = "/tmp/printer_testXXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder = name;
+        ASSERT_FALSE(folder.path.empty());
         // Never the desk's own printers: no variable chooses one, and without libcups no CUPS default.
         for (const char* variable : {"VORLANX_PRINTER", "LPDEST", "PRINTER"}) ::unsetenv(variable);
         platform::setCupsLibraryForTest("libcups-absent-for-tests.so.2");
@@ -38,17 +35,10 @@ struct PrinterPortTest : ::testing::Test {
         platform::setPrinterPathsForTest({});
         platform::setPrinterDestination("");
         platform::setCupsLibraryForTest("libcups.so.2");
-        std::string command = "rm -rf '" + folder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
-    std::string path(const char* name) const { return folder + "/" + name; }
+    std::string path(const char* name) const { return folder.at(name); }
 
-    static std::string contents(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string contents(const std::string& file) { return testsupport::readFile(file); }
     static PrinterStatus sendAll(std::string_view bytes) {
         for (char byte : bytes) {
             PrinterStatus status = platform::printerSend(static_cast<std::uint8_t>(byte));
@@ -60,7 +50,7 @@ struct PrinterPortTest : ::testing::Test {
 
 TEST_F(PrinterPortTest, aFileLinkedThereTakesTheBytesRawAndAtOnce) {
     std::string file = path("lp0");
-    { std::ofstream create(file); }
+    ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({path("missing"), file});
     using namespace std::string_literals;
     std::string bytes = "LOAD\r\n\x1b\x0c\xff\0end\0"s;
@@ -93,7 +83,7 @@ TEST_F(PrinterPortTest, noPrinterAnywhereIsUnavailable) {
     platform::setPrinterPathsForTest({path("lp0"), path("usb-lp0")});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
     std::string locked = path("locked");
-    { std::ofstream create(locked); }
+    ASSERT_TRUE(testsupport::writeFile(locked, ""));
     ::chmod(locked.c_str(), 0);
     if (::geteuid() != 0) { // root opens it anyway
         platform::setPrinterPathsForTest({locked});
@@ -109,7 +99,7 @@ TEST_F(PrinterPortTest, aFailingDeviceReportsWithoutRetrying) {
 
 TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
     std::string file = path("card.txt");
-    { std::ofstream create(file); }
+    ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({path("lp0")}); // not tried: a path was chosen
     platform::setPrinterDestination(file.c_str());
     ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
@@ -142,10 +132,7 @@ TEST_F(PrinterPortTest, aChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
 
 TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
     std::string file = path("card.txt");
-    {
-        std::ofstream create(file);
-        create << "kept\r\n";
-    }
+    ASSERT_TRUE(testsupport::writeFile(file, "kept\r\n"));
     ::setenv("VORLANX_PRINTER", file.c_str(), 1);
     ::setenv("LPDEST", "office", 1);
     ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
@@ -168,7 +155,7 @@ TEST_F(PrinterPortTest, withoutLibcupsADestinationIsUnavailableAndTheDefaultIsTh
     platform::printerClose();
 
     std::string file = path("lp0");
-    { std::ofstream create(file); }
+    ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({file});
     ASSERT_EQ(sendAll("card"), PrinterStatus::ok);
     EXPECT_EQ(contents(file), "card");

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ties/testfolder.h"
+#include "ties/testkit.h"
 
 using namespace ties;
 
 namespace {
 
-class FilesTest : public tiestest::InTempFolder {
+class FilesTest : public testkit::InTempFolder {
 protected:
     std::vector<std::string> linesOf(const std::string& bytes) {
         folder.write("result.txt", bytes);

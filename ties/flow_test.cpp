@@ -19,13 +19,13 @@
 #include "ties/console.h"
 #include "ties/format.h"
 #include "ties/results.h"
-#include "ties/testfolder.h"
+#include "ties/testkit.h"
 
 using namespace ties;
-using tiestest::crlfLines;
-using tiestest::rowWith;
-using tiestest::screenText;
-using tiestest::TempFolder;
+using ties::testkit::crlfLines;
+using ties::testkit::rowWith;
+using ties::testkit::screenText;
+using ties::testkit::TempFolder;
 
 namespace {
 
@@ -404,7 +404,7 @@ TEST(RunSequence, BannersThenCriteriaThenTheFirstDialogWithoutAQuestion) {
     folder.write("RESULT.TXT", crlfLines({"  3 Anna", "  3 Bert"}));
     script::Transcript run = runTool(folder, keysOf("a"));
     ASSERT_FALSE(run.waits.empty());
-    std::string banner = tiestest::trimmedRow(run.waits[0], 4);
+    std::string banner = testkit::trimmedRow(run.waits[0], 4);
     EXPECT_FALSE(banner.empty());
     EXPECT_EQ(screenText(run.waits[0]), "\n\n\n\n" + banner +
                                             "\n\n\nTIES - resolution of ties in result list\n\n\n"

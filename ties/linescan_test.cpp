@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ties/testfolder.h"
+#include "ties/testkit.h"
 
 using namespace ties;
 
 namespace {
 
 // The search on files of a temporary folder made the current one for the test.
-class LineScan : public tiestest::InTempFolder {};
+class LineScan : public testkit::InTempFolder {};
 
 TEST_F(LineScan, LinesEndingInCrLfAndOtherReturnsAreMarked) {
     folder.write("result.txt", "a\r\nb\n\r\n\rc\r\nd\r\r\ne\r");

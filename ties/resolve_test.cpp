@@ -13,13 +13,13 @@
 #include "ties/runend.h"
 #include "ties/format.h"
 #include "ties/rules.h"
-#include "ties/testfolder.h"
+#include "ties/testkit.h"
 
 using namespace ties;
-using tiestest::crlfLines;
-using tiestest::rowWith;
-using tiestest::screenText;
-using tiestest::TempFolder;
+using ties::testkit::crlfLines;
+using ties::testkit::rowWith;
+using ties::testkit::screenText;
+using ties::testkit::TempFolder;
 
 namespace {
 
@@ -341,8 +341,8 @@ TEST_F(Dialog, RowsOfAShortFirstLine) {
     ASSERT_GE(row, 0);
     EXPECT_EQ(script::rowOf(shown, row), std::string(55, ' ') + "  4 Anna:      0" + std::string(9, ' '));
     EXPECT_EQ(script::rowOf(shown, row + 1), eighty.substr(0, 63) + ":      0" + std::string(9, ' '));
-    EXPECT_EQ(tiestest::trimmedRow(shown, row + 2), "");
-    EXPECT_EQ(tiestest::trimmedRow(shown, row + 3),
+    EXPECT_EQ(testkit::trimmedRow(shown, row + 2), "");
+    EXPECT_EQ(testkit::trimmedRow(shown, row + 3),
               "alternatives: a number, up/down, next Tie, next Criterion, Accept tie");
     EXPECT_EQ(shown.cursorRow, row);
     EXPECT_EQ(shown.cursorCol, 73);
@@ -373,7 +373,7 @@ TEST_F(Dialog, DigitsBeyondTheFieldCountButDoNotShow) {
     const platform::Screen& typed = run.waits[13];
     int row = rowWith(typed, "  4 Anna");
     EXPECT_EQ(script::rowOf(typed, row).substr(73), "000000 ");
-    EXPECT_EQ(tiestest::trimmedRow(typed, row + 1).find("  4 Bert"), 55u);
+    EXPECT_EQ(testkit::trimmedRow(typed, row + 1).find("  4 Bert"), 55u);
 }
 
 TEST_F(Dialog, ScrolledDialogsFindTheirRows) {
@@ -409,7 +409,7 @@ TEST_F(Dialog, LeavingWritesTheMessageOnTheBottomRow) {
     finishedAfter(keysOf("ta"), &run);
     const platform::Screen& next = run.waits[1];
     int tieRow = rowWith(next, "next Tie:");
-    EXPECT_EQ(tiestest::trimmedRow(next, tieRow - 1), "");
+    EXPECT_EQ(testkit::trimmedRow(next, tieRow - 1), "");
     // The message stood on the bottom row when written; the next dialog follows it.
     EXPECT_NE(screenText(next).find("next Tie:\n\nData entry for criterion 1: A ___\n\n"), std::string::npos);
     std::string finalText = screenText(run.final);
@@ -478,8 +478,8 @@ TEST_F(Dialog, NextCriterionAndAcceptActOnTheWholeTie) {
     const platform::Screen& again = run.waits.back();
     int heading = rowWith(again, "Data entry for criterion 2: T ___");
     ASSERT_GE(heading, 0);
-    EXPECT_EQ(tiestest::trimmedRow(again, heading + 2), std::string(57, ' ') + "  1 m0:      0");
-    EXPECT_EQ(tiestest::trimmedRow(again, heading + 21), std::string(56, ' ') + "  1 m19:      0");
+    EXPECT_EQ(testkit::trimmedRow(again, heading + 2), std::string(57, ' ') + "  1 m0:      0");
+    EXPECT_EQ(testkit::trimmedRow(again, heading + 21), std::string(56, ' ') + "  1 m19:      0");
     EXPECT_EQ(again.cursorRow, heading + 2);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ties/rules.h"
-#include "ties/testfolder.h"
+#include "ties/testkit.h"
 
 using namespace ties;
 
@@ -111,7 +111,7 @@ TEST(SetRank, OverwritesTheFirstThreeCharacters) {
 }
 
 // readBlock and writeBlock on files of a temporary folder made the current one for the test.
-class BlockFiles : public tiestest::InTempFolder {
+class BlockFiles : public testkit::InTempFolder {
 protected:
     // Every block of a file as its line texts.
     std::vector<std::vector<std::string>> blocksOf(const std::string& bytes, bool& endMetLast) {

@@ -11,12 +11,12 @@
 #include "ties/flow.h"
 #include "ties/keyboard.h"
 #include "ties/runend.h"
-#include "ties/testfolder.h"
+#include "ties/testkit.h"
 
 using namespace ties;
-using tiestest::crlfLines;
-using tiestest::screenText;
-using tiestest::TempFolder;
+using ties::testkit::crlfLines;
+using ties::testkit::screenText;
+using ties::testkit::TempFolder;
 
 namespace {
 
@@ -206,8 +206,8 @@ TEST(RulesWriter, BackspaceAcrossAWrappedRow) {
     // The wait before the "Z": the typed line ends at column 78 of the upper row, the lower row is empty.
     const platform::Screen& beforeZ = defined.waits[defined.waits.size() - 2];
     EXPECT_EQ(beforeZ.cursorCol, 79);
-    EXPECT_EQ(tiestest::trimmedRow(beforeZ, beforeZ.cursorRow), std::string(79, 'x'));
-    EXPECT_EQ(tiestest::trimmedRow(beforeZ, beforeZ.cursorRow + 1), "");
+    EXPECT_EQ(testkit::trimmedRow(beforeZ, beforeZ.cursorRow), std::string(79, 'x'));
+    EXPECT_EQ(testkit::trimmedRow(beforeZ, beforeZ.cursorRow + 1), "");
 }
 
 TEST(RulesWriter, QuitNeedsYes) {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/script.h"
+#include "testsupport/screentext.h"
 #include "vorlanx/console.h"
 #include "vorlanx/mainloop.h"
 
@@ -71,17 +71,12 @@ inline script::Transcript runProgram(const std::vector<int>& keys, const script:
 
 // A row as UTF-8 with its trailing blanks removed, for comparing with drawn figures.
 inline std::string shownRow(const platform::Screen& screen, int row) {
-    std::string shown;
-    for (unsigned char code : script::rowOf(screen, row - 1)) shown += platform::cp437Utf8(code);
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    return shown;
+    return testsupport::withoutTrailingBlanks(testsupport::rowUtf8(screen, row - 1));
 }
 
 // True when some row of the screen shows this text.
 inline bool screenShows(const platform::Screen& screen, std::string_view text) {
-    for (int row = 1; row <= platform::screenRows; ++row)
-        if (rowAt(screen, row).find(text) != std::string::npos) return true;
-    return false;
+    return testsupport::lastRowWith(screen, text) >= 0;
 }
 
 } // namespace vorlanx::testkit

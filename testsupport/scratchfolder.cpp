@@ -1,0 +1,86 @@
+// Scratch folders and whole files, through POSIX calls: a failed or short write must show as false,
+// and the fuzz checks write one file per input.
+#include "testsupport/scratchfolder.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace testsupport {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::string bytes;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    // 0666 less the umask, as any program's new file.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t done = ::write(fd, data, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            ::close(fd);
+            return false;
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    return ::close(fd) == 0;
+}
+
+std::filesystem::path temporaryRoot() {
+    std::error_code ignored;
+    const char* chosen = std::getenv("TMPDIR");
+    if (chosen != nullptr && *chosen != '\0' && std::filesystem::is_directory(chosen, ignored)) return chosen;
+    return "/tmp";
+}
+
+ScratchFolder::ScratchFolder(std::string_view label, const std::filesystem::path& under) {
+    std::string pattern = ((under.empty() ? temporaryRoot() : under) / (std::string(label) + "_XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+std::string ScratchFolder::at(std::string_view name) const { return (path / name).string(); }
+
+std::string ScratchFolder::read(std::string_view name) const { return readFile(path / name); }
+
+bool ScratchFolder::write(std::string_view name, std::string_view bytes) const { return writeFile(path / name, bytes); }
+
+bool ScratchFolder::exists(std::string_view name) const {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path / name, ignored));
+}
+
+std::vector<std::string> ScratchFolder::names() const {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& item : std::filesystem::directory_iterator(path, ignored))
+        found.push_back(item.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace testsupport

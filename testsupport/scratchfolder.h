@@ -1,0 +1,39 @@
+// Test support: a folder of its own for a test, removed with all it holds, and whole files read and written.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+// The whole file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Replaces the file with these bytes; false when it could not be made or not all of it was written.
+bool writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// $TMPDIR when it names a folder, otherwise /tmp.
+std::filesystem::path temporaryRoot();
+
+// A new, empty folder named after `label` under `under` (the temporary root when empty), removed with
+// everything in it when the object goes. path is empty when no folder could be made.
+struct ScratchFolder {
+    std::filesystem::path path;
+
+    explicit ScratchFolder(std::string_view label = "test", const std::filesystem::path& under = {});
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The path of a file in the folder.
+    std::string at(std::string_view name) const;
+    std::string read(std::string_view name) const;
+    bool write(std::string_view name, std::string_view bytes) const;
+    // True for anything of that name, a link that leads nowhere included.
+    bool exists(std::string_view name) const;
+    // The folder's names, sorted.
+    std::vector<std::string> names() const;
+};
+
+} // namespace testsupport
