@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/console.h"
@@ -95,7 +96,7 @@ TEST(RunEnds, QuitAtTheMissingRulesChoiceChangesNothing) {
     folder.write("RESULT.OLD", "old");
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, keysOf("x1Q"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(lastText(run), "x1Q");
     EXPECT_EQ(filesOf(folder), before);
@@ -112,7 +113,7 @@ TEST(RunEnds, YesAfterQuitInTheDefinitionChangesNothing) {
     folder.write("RESULT.FIN", "old finished");
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, keysOf("Da\rhqY"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(lastText(run), "You really want to throw away everything you have done now?  (y/n)Y");
     EXPECT_EQ(filesOf(folder), before);
@@ -125,7 +126,7 @@ TEST(RunEnds, RulesFileThatCannotBeCreated) {
     ASSERT_EQ(::mkdir(folder.at("rules.tie").c_str(), 0755), 0);
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, keysOf("da\rhs1"));
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "How many shall be saved?\n1\n\n***Error: Can't create RULES.TIE");
@@ -156,7 +157,7 @@ TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
         }
         auto before = filesOf(folder);
         script::Transcript run = runToolWithFileLimit(folder, keysOf("da long criterion text\rhs1par\r"), example.limit);
-        EXPECT_EQ(run.status, errorStatus) << example.where;
+        EXPECT_EQ(run.status, platform::exitFailure) << example.where;
         EXPECT_FALSE(run.ranOutOfKeys) << example.where;
         std::string shown = screenText(run.final);
         EXPECT_PRED2(endsWith, shown, "par\n\n\n***Error: Unable to write to this disk!") << example.where;
@@ -170,7 +171,7 @@ TEST(RunEnds, ALinkToADeviceNamedRulesTieIsReplacedByTheWholeFile) {
     folder.write("RESULT.TXT", someList);
     ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("da\rhs1params\ra"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", someList},
                                    {"RESULT.TXT", someList},
@@ -185,7 +186,7 @@ TEST(RunEnds, UnexpectedCriterionNumberChangesNothing) {
     folder.write("RESULT.OLD", "old");
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
     EXPECT_EQ(shown.substr(shown.find("TIES")),
@@ -201,7 +202,7 @@ TEST(RunEnds, MissingResultListDeletesTheOldFinishedFiles) {
     folder.write("RESULT.OLD", "old");
     folder.write("result.old", "old too");
     script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_EQ(lastText(run), "***Error: Can't find RESULT.TXT!");
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RULES.TIE", rulesAB}}));
 }
@@ -210,7 +211,7 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     TempFolder folder;
     folder.write("RESULT.FIN", "old finished");
     script::Transcript run = runTool(folder, keysOf("dSpeed __\rHs1\r"));
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     std::string shown = screenText(run.final);
     EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
         << shown;
@@ -246,7 +247,7 @@ TEST(RunEnds, AListThatIsAlsoTheFinishedOrTheOldListIsRefused) {
             ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(link).c_str()), 0);
         auto before = filesOf(folder);
         script::Transcript run = runTool(folder, keysOf("a"));
-        EXPECT_EQ(run.status, errorStatus) << example.name;
+        EXPECT_EQ(run.status, platform::exitFailure) << example.name;
         EXPECT_TRUE(run.waits.empty()) << example.name;
         EXPECT_EQ(lastText(run), example.message) << example.name;
         EXPECT_EQ(filesOf(folder), before) << example.name;
@@ -260,7 +261,7 @@ TEST(RunEnds, FinishedListThatCannotBeCreated) {
     folder.write("RESULT.OLD", "old");
     ASSERT_EQ(::mkdir(folder.at("result.fin").c_str(), 0755), 0);
     script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_EQ(lastText(run), "***Error: Can't create RESULT.FIN");
     EXPECT_EQ(run.final.cursorCol, 0);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
@@ -274,7 +275,7 @@ TEST(RunEnds, FinishedListPastTheDiskLimitIsReportedNotFinished) {
     for (int at = 0; at < 3000; ++at) lines.push_back("  1 entry " + std::to_string(at));
     folder.write("RESULT.TXT", crlfLines(lines));
     script::Transcript run = runToolWithFileLimit(folder, {}, 1000);
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "***Error: Unable to write to this disk!");
     EXPECT_EQ(shown.find("Finished"), std::string::npos);
@@ -298,7 +299,7 @@ TEST(RunEnds, AFinishedListCutByTheDiskEndsWithAWholeBlock) {
     for (rlim_t limit : {1000u, 70000u}) {
         folder.write("RESULT.FIN", "");
         script::Transcript run = runToolWithFileLimit(folder, {}, limit);
-        EXPECT_EQ(run.status, errorStatus) << limit;
+        EXPECT_EQ(run.status, platform::exitFailure) << limit;
         std::size_t whole = 0;
         for (std::size_t end : blockEnds)
             if (end <= limit) whole = end;
@@ -315,7 +316,7 @@ TEST(RunEnds, AWriteFailureIsReportedBeforeTheNextDialog) {
     lines.push_back("  1 Bert");
     folder.write("RESULT.TXT", crlfLines(lines));
     script::Transcript run = runToolWithFileLimit(folder, keysOf("t"), 100);
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_TRUE(run.waits.empty()); // no dialog was shown
     EXPECT_NE(screenText(run.final).find("***Error: Unable to write to this disk!"), std::string::npos);
 }
@@ -331,7 +332,7 @@ TEST(RunEnds, CtrlCInTheDialogOfTheThirdBlock) {
     folder.write("RULES.TIE", rulesAB);
     folder.write("RESULT.TXT", threeBlocks);
     script::Transcript run = runTool(folder, keysOf("\r9ta5\x03"));
-    EXPECT_EQ(run.status, breakStatus);
+    EXPECT_EQ(run.status, platform::exitInterrupted);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(folder.read("RESULT.FIN"), firstTwoBlocks);
     EXPECT_EQ(folder.read("RESULT.TXT"), threeBlocks);
@@ -357,7 +358,7 @@ TEST(RunEnds, NormalEnd) {
     folder.write("RESULT.TXT", threeBlocks);
     folder.write("RESULT.OLD", "old");
     script::Transcript run = runTool(folder, keysOf("\r9tat"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "Accept tie\n\nnext Tie:\n\nFinished.  New file is RESULT.FIN");
@@ -390,7 +391,7 @@ TEST(RunEnds, CtrlCAtEveryOtherPromptEndsAtOnce) {
         folder.write("RESULT.FIN", "old finished");
         auto before = filesOf(folder);
         script::Transcript run = runTool(folder, keysOf(example.keys));
-        EXPECT_EQ(run.status, breakStatus) << example.where;
+        EXPECT_EQ(run.status, platform::exitInterrupted) << example.where;
         EXPECT_FALSE(run.ranOutOfKeys) << example.where;
         EXPECT_EQ(filesOf(folder), before) << example.where;
     }
@@ -715,14 +716,14 @@ TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreNoFiles) {
     ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/zero", folder.at("rules.tie").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("q"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_NE(screenText(run.final).find("Can't find the file RULES.TIE"), std::string::npos);
 
     TempFolder other;
     other.write("RULES.TIE", rulesAB);
     ASSERT_EQ(::mkdir(other.at("result.txt").c_str(), 0755), 0);
     script::Transcript noList = runTool(other, {});
-    EXPECT_EQ(noList.status, errorStatus);
+    EXPECT_EQ(noList.status, platform::exitFailure);
     EXPECT_EQ(lastText(noList), "***Error: Can't find RESULT.TXT!");
 }
 

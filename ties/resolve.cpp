@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/screen.h"
 #include "ties/console.h"
 #include "ties/format.h"
@@ -269,7 +270,7 @@ Outcome runDialog(Dialog& dialog) {
             leaveDialog("\ntie Accepted");
             return Outcome::accepted;
         case Command::stop:
-            endRun(breakStatus);
+            endRun(platform::exitInterrupted);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/exitstatus.h"
 #include "ties/console.h"
 #include "ties/format.h"
 #include "ties/keyboard.h"
@@ -95,7 +96,7 @@ int readNextCriterion(int n) {
             return 0;
         case MenuChoice::quit:
             putText("\nYou really want to throw away everything you have done now?  (y/n)");
-            if (smallLetter(readKeyEcho()) == 'y') endRun(normalStatus);
+            if (smallLetter(readKeyEcho()) == 'y') endRun(platform::exitNormal);
             writeNextCriterionMenu();
             break;
         }
@@ -129,7 +130,7 @@ void saveRules(int highestDefined, int savable) {
     // that leaves RULES.TIE as it was.
     if (!startRulesFile()) {
         putLine("\n\n***Error: Can't create RULES.TIE");
-        endRun(errorStatus);
+        endRun(platform::exitFailure);
     }
     TextWriter& rulesFile = runFiles.newRules;
     putText("\n\nIf you want to define standard values for parameters,\nyou may write them on this line: (Or just press Enter)\n");
