@@ -16,7 +16,10 @@ void putLine(std::string_view text);
 // Text that came from a file or the keyboard: every byte shows as its glyph, none of them acts.
 void putGlyphs(std::string_view text);
 
-// One glyph at the cursor; character 7 sounds the bell instead.
+// The character putChar sounds the bell for instead of showing its glyph.
+constexpr int bellCharacter = 7;
+
+// One glyph at the cursor; bellCharacter sounds the bell instead.
 void putChar(int character);
 
 void gotoRowCol(int row, int column);

@@ -27,6 +27,7 @@ using tiestest::crlfLines;
 using tiestest::rowWith;
 using tiestest::screenText;
 using tiestest::TempFolder;
+using tiestest::trimmedRow;
 
 namespace {
 
@@ -481,6 +482,46 @@ TEST(RunSequence, TheDefinedCriteriaAreUsedAtOnce) {
     script::Transcript run = runTool(folder, keysOf("dfirst ___\rh\rsecond __\rls2\r") + keysOf("1\r1t3\r4t"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"  2 a second  3", "  3 b second  4"}));
+}
+
+// ---- the keyboard ----
+
+// Key codes as numbers, blank between them.
+std::string codesText(const std::vector<int>& codes) {
+    std::string text;
+    for (int code : codes) text += (text.empty() ? "" : " ") + std::to_string(code);
+    return text;
+}
+
+// Keys without a character come as the platform names them, so the dialogs' key tables hold names.
+TEST(Keyboard, ReadKeyGivesThePlatformsCodesAndSmallLetters) {
+    const std::vector<int> typed = {keys::up, keys::down, keys::del, keys::f1, 'A', 'z', keys::enter, keys::backspace, keys::ctrlC};
+    script::Transcript run = script::run(typed, [&typed] {
+        startConsole();
+        std::vector<int> read;
+        for (std::size_t at = 0; at < typed.size(); ++at) read.push_back(readKey());
+        putText(codesText(read));
+    });
+    EXPECT_EQ(run.status, platform::exitNormal);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_EQ(screenText(run.final),
+              codesText({keys::up, keys::down, keys::del, keys::f1, 'a', 'z', keys::enter, keys::backspace, keys::ctrlC}));
+}
+
+TEST(Keyboard, ReadKeyEchoShowsOnlyCharactersAndEnterGoesToColumnZero) {
+    const std::vector<int> typed = {keys::up, 'A', keys::del, keys::enter};
+    script::Transcript run = script::run(typed, [&typed] {
+        startConsole();
+        gotoRowCol(3, 10);
+        std::vector<int> read;
+        for (std::size_t at = 0; at < typed.size(); ++at) read.push_back(readKeyEcho());
+        putText("!");
+        gotoRowCol(5, 0);
+        putText(codesText(read));
+    });
+    EXPECT_EQ(run.status, platform::exitNormal);
+    EXPECT_EQ(trimmedRow(run.final, 3), "!         A");
+    EXPECT_EQ(trimmedRow(run.final, 5), codesText({keys::up, 'A', keys::del, keys::enter}));
 }
 
 // ---- the result list ----

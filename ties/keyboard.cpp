@@ -37,7 +37,7 @@ void eraseTypedGlyph(bool moreRemain) {
 int readKeyEcho() {
     int key = platform::waitKey();
     if (key == keys::ctrlC) endRun(platform::exitInterrupted);
-    if (keys::isExtended(key)) return -keys::scanCode(key);
+    if (keys::isExtended(key)) return key;
     if (key == keys::enter)
         platform::setCursor(platform::screen.cursorRow, 0);
     else
@@ -45,11 +45,7 @@ int readKeyEcho() {
     return key;
 }
 
-int readKey() {
-    int key = platform::waitKey();
-    if (keys::isExtended(key)) return -keys::scanCode(key);
-    return smallLetter(key);
-}
+int readKey() { return smallLetter(platform::waitKey()); }
 
 std::string readConsoleLine(std::size_t limit) {
     std::string typed;

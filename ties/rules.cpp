@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/exitstatus.h"
+#include "platform/keys.h"
 #include "ties/console.h"
 #include "ties/format.h"
 #include "ties/keyboard.h"
@@ -14,9 +15,6 @@ Criterion criteria[maxCriteria + 1];
 int criterionCount = 0;
 
 namespace {
-
-constexpr int enterKey = 13;
-constexpr int bellCharacter = 7;
 
 bool isDigit(int character) { return character >= '0' && character <= '9'; }
 
@@ -67,7 +65,7 @@ struct MenuKey {
 
 // The digits 1 to 9 choose a criterion directly; these are the other answers.
 constexpr MenuKey menuKeys[] = {
-    {enterKey, MenuChoice::next},
+    {keys::enter, MenuChoice::next},
     {'s', MenuChoice::save},
     {'q', MenuChoice::quit},
 };
