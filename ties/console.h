@@ -1,6 +1,8 @@
 // The tool's screen: text on the cell screen, the cursor, and taking the terminal at the start.
 //
-// Rows and columns count from 0; the whole screen scrolls.
+// Rows and columns count from 0 here, row 0 at the top and column 0 at the left, as the tool's
+// dialogs are laid out; the whole screen scrolls. The platform's screen (platform/screen.h) counts
+// from 0 as well, so a row or column goes to it and comes from it as it stands.
 #pragma once
 #include <string_view>
 

@@ -52,6 +52,7 @@ char readDirection() {
 }
 
 void writeNextCriterionMenu() {
+    // "criterions" is the menu's own spelling, shown as it stands.
     putText("\n\nSelect next criterion:\nEnter: Next in sequence\n  1-9: Direct choice of criterion number\n"
             "    s: Stop defining criterions, save definitions\n    q: Quit, discard definitions\n");
 }
