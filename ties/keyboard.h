@@ -8,9 +8,9 @@
 
 namespace ties {
 
-// Keys come as platform/keys.h names them, as they do for the calculator: a character as its code
-// page 437 code (Enter keys::enter, Ctrl-C keys::ctrlC), a key without one (keys::up, keys::down,
-// keys::del) as keys::extended of its scan code, which no character's code can be.
+// Keys come as platform/keys.h names them, so the dialogs' key tables hold names, not numbers: a
+// character as its code page 437 code (keys::enter, keys::backspace, keys::ctrlC), a key without one
+// (keys::up, keys::down, keys::del) as keys::extended of its scan code, which no character's code is.
 
 // One key, shown at the cursor; Enter returns the cursor to column 0. Keys without a character show
 // nothing. Ctrl-C ends the run.
