@@ -1,4 +1,7 @@
 // The PC's text screen: 25 rows by 80 columns of code page 437 cells, the cursor and the scrolling area.
+//
+// Rows and columns count from 0 in every operation here: row 0 is the top row and column 0 the left
+// one. Each program's console layer says how it counts on top of it.
 #pragma once
 #include <cstdint>
 #include <string>

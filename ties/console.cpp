@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::uint8_t textAttr = platform::makeAttr(7, 0);
 
-constexpr int bellCharacter = 7;
-
 } // namespace
 
 bool startConsole() {

@@ -1,6 +1,8 @@
 // The tool's screen: text on the cell screen, the cursor, and taking the terminal at the start.
 //
-// Rows and columns count from 0; the whole screen scrolls.
+// Rows and columns count from 0 here, row 0 at the top and column 0 at the left, as the tool's
+// dialogs are laid out; the whole screen scrolls. The platform's screen (platform/screen.h) counts
+// from 0 as well, so a row or column goes to it and comes from it as it stands.
 #pragma once
 #include <string_view>
 
@@ -16,7 +18,10 @@ void putLine(std::string_view text);
 // Text that came from a file or the keyboard: every byte shows as its glyph, none of them acts.
 void putGlyphs(std::string_view text);
 
-// One glyph at the cursor; character 7 sounds the bell instead.
+// The character putChar sounds the bell for instead of showing its glyph.
+constexpr int bellCharacter = 7;
+
+// One glyph at the cursor; bellCharacter sounds the bell instead.
 void putChar(int character);
 
 void gotoRowCol(int row, int column);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/exitstatus.h"
 #include "ties/console.h"
 #include "ties/files.h"
 #include "ties/keyboard.h"
@@ -32,7 +33,7 @@ void getCriteria() {
     putText("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\n");
     for (;;) {
         int answer = smallLetter(readKeyEcho());
-        if (answer == 'q') endRun(normalStatus);
+        if (answer == 'q') endRun(platform::exitNormal);
         if (answer == 'd') break;
     }
     defineRules();
@@ -79,7 +80,7 @@ void listCriteria() {
 
 void runTies() {
     startRunEnd();
-    if (!startConsole()) endRun(errorStatus);
+    if (!startConsole()) endRun(platform::exitFailure);
     writeBanners();
     getCriteria();
     listCriteria();
@@ -90,7 +91,7 @@ void runTies() {
     if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(writeFailureMessage);
     closeReader(runFiles.result);
     putText("\n\nFinished.  New file is RESULT.FIN\n\n");
-    endRun(normalStatus);
+    endRun(platform::exitNormal);
 }
 
 } // namespace ties

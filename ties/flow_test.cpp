@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/console.h"
@@ -26,6 +27,7 @@ using ties::testkit::crlfLines;
 using ties::testkit::rowWith;
 using ties::testkit::screenText;
 using ties::testkit::TempFolder;
+using ties::testkit::trimmedRow;
 
 namespace {
 
@@ -95,7 +97,7 @@ TEST(RunEnds, QuitAtTheMissingRulesChoiceChangesNothing) {
     folder.write("RESULT.OLD", "old");
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, keysOf("x1Q"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(lastText(run), "x1Q");
     EXPECT_EQ(filesOf(folder), before);
@@ -112,7 +114,7 @@ TEST(RunEnds, YesAfterQuitInTheDefinitionChangesNothing) {
     folder.write("RESULT.FIN", "old finished");
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, keysOf("Da\rhqY"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(lastText(run), "You really want to throw away everything you have done now?  (y/n)Y");
     EXPECT_EQ(filesOf(folder), before);
@@ -125,7 +127,7 @@ TEST(RunEnds, RulesFileThatCannotBeCreated) {
     ASSERT_EQ(::mkdir(folder.at("rules.tie").c_str(), 0755), 0);
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, keysOf("da\rhs1"));
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "How many shall be saved?\n1\n\n***Error: Can't create RULES.TIE");
@@ -156,7 +158,7 @@ TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
         }
         auto before = filesOf(folder);
         script::Transcript run = runToolWithFileLimit(folder, keysOf("da long criterion text\rhs1par\r"), example.limit);
-        EXPECT_EQ(run.status, errorStatus) << example.where;
+        EXPECT_EQ(run.status, platform::exitFailure) << example.where;
         EXPECT_FALSE(run.ranOutOfKeys) << example.where;
         std::string shown = screenText(run.final);
         EXPECT_PRED2(endsWith, shown, "par\n\n\n***Error: Unable to write to this disk!") << example.where;
@@ -170,7 +172,7 @@ TEST(RunEnds, ALinkToADeviceNamedRulesTieIsReplacedByTheWholeFile) {
     folder.write("RESULT.TXT", someList);
     ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("da\rhs1params\ra"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", someList},
                                    {"RESULT.TXT", someList},
@@ -185,7 +187,7 @@ TEST(RunEnds, UnexpectedCriterionNumberChangesNothing) {
     folder.write("RESULT.OLD", "old");
     auto before = filesOf(folder);
     script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
     EXPECT_EQ(shown.substr(shown.find("TIES")),
@@ -201,7 +203,7 @@ TEST(RunEnds, MissingResultListDeletesTheOldFinishedFiles) {
     folder.write("RESULT.OLD", "old");
     folder.write("result.old", "old too");
     script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_EQ(lastText(run), "***Error: Can't find RESULT.TXT!");
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RULES.TIE", rulesAB}}));
 }
@@ -210,7 +212,7 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     TempFolder folder;
     folder.write("RESULT.FIN", "old finished");
     script::Transcript run = runTool(folder, keysOf("dSpeed __\rHs1\r"));
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     std::string shown = screenText(run.final);
     EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
         << shown;
@@ -246,7 +248,7 @@ TEST(RunEnds, AListThatIsAlsoTheFinishedOrTheOldListIsRefused) {
             ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(link).c_str()), 0);
         auto before = filesOf(folder);
         script::Transcript run = runTool(folder, keysOf("a"));
-        EXPECT_EQ(run.status, errorStatus) << example.name;
+        EXPECT_EQ(run.status, platform::exitFailure) << example.name;
         EXPECT_TRUE(run.waits.empty()) << example.name;
         EXPECT_EQ(lastText(run), example.message) << example.name;
         EXPECT_EQ(filesOf(folder), before) << example.name;
@@ -260,7 +262,7 @@ TEST(RunEnds, FinishedListThatCannotBeCreated) {
     folder.write("RESULT.OLD", "old");
     ASSERT_EQ(::mkdir(folder.at("result.fin").c_str(), 0755), 0);
     script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_EQ(lastText(run), "***Error: Can't create RESULT.FIN");
     EXPECT_EQ(run.final.cursorCol, 0);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
@@ -274,7 +276,7 @@ TEST(RunEnds, FinishedListPastTheDiskLimitIsReportedNotFinished) {
     for (int at = 0; at < 3000; ++at) lines.push_back("  1 entry " + std::to_string(at));
     folder.write("RESULT.TXT", crlfLines(lines));
     script::Transcript run = runToolWithFileLimit(folder, {}, 1000);
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "***Error: Unable to write to this disk!");
     EXPECT_EQ(shown.find("Finished"), std::string::npos);
@@ -298,7 +300,7 @@ TEST(RunEnds, AFinishedListCutByTheDiskEndsWithAWholeBlock) {
     for (rlim_t limit : {1000u, 70000u}) {
         folder.write("RESULT.FIN", "");
         script::Transcript run = runToolWithFileLimit(folder, {}, limit);
-        EXPECT_EQ(run.status, errorStatus) << limit;
+        EXPECT_EQ(run.status, platform::exitFailure) << limit;
         std::size_t whole = 0;
         for (std::size_t end : blockEnds)
             if (end <= limit) whole = end;
@@ -315,7 +317,7 @@ TEST(RunEnds, AWriteFailureIsReportedBeforeTheNextDialog) {
     lines.push_back("  1 Bert");
     folder.write("RESULT.TXT", crlfLines(lines));
     script::Transcript run = runToolWithFileLimit(folder, keysOf("t"), 100);
-    EXPECT_EQ(run.status, errorStatus);
+    EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_TRUE(run.waits.empty()); // no dialog was shown
     EXPECT_NE(screenText(run.final).find("***Error: Unable to write to this disk!"), std::string::npos);
 }
@@ -331,7 +333,7 @@ TEST(RunEnds, CtrlCInTheDialogOfTheThirdBlock) {
     folder.write("RULES.TIE", rulesAB);
     folder.write("RESULT.TXT", threeBlocks);
     script::Transcript run = runTool(folder, keysOf("\r9ta5\x03"));
-    EXPECT_EQ(run.status, breakStatus);
+    EXPECT_EQ(run.status, platform::exitInterrupted);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(folder.read("RESULT.FIN"), firstTwoBlocks);
     EXPECT_EQ(folder.read("RESULT.TXT"), threeBlocks);
@@ -357,7 +359,7 @@ TEST(RunEnds, NormalEnd) {
     folder.write("RESULT.TXT", threeBlocks);
     folder.write("RESULT.OLD", "old");
     script::Transcript run = runTool(folder, keysOf("\r9tat"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "Accept tie\n\nnext Tie:\n\nFinished.  New file is RESULT.FIN");
@@ -390,7 +392,7 @@ TEST(RunEnds, CtrlCAtEveryOtherPromptEndsAtOnce) {
         folder.write("RESULT.FIN", "old finished");
         auto before = filesOf(folder);
         script::Transcript run = runTool(folder, keysOf(example.keys));
-        EXPECT_EQ(run.status, breakStatus) << example.where;
+        EXPECT_EQ(run.status, platform::exitInterrupted) << example.where;
         EXPECT_FALSE(run.ranOutOfKeys) << example.where;
         EXPECT_EQ(filesOf(folder), before) << example.where;
     }
@@ -480,6 +482,46 @@ TEST(RunSequence, TheDefinedCriteriaAreUsedAtOnce) {
     script::Transcript run = runTool(folder, keysOf("dfirst ___\rh\rsecond __\rls2\r") + keysOf("1\r1t3\r4t"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(folder.read("RESULT.FIN"), crlfLines({"  2 a second  3", "  3 b second  4"}));
+}
+
+// ---- the keyboard ----
+
+// Key codes as numbers, blank between them.
+std::string codesText(const std::vector<int>& codes) {
+    std::string text;
+    for (int code : codes) text += (text.empty() ? "" : " ") + std::to_string(code);
+    return text;
+}
+
+// Keys without a character come as the platform names them, so the dialogs' key tables hold names.
+TEST(Keyboard, ReadKeyGivesThePlatformsCodesAndSmallLetters) {
+    const std::vector<int> typed = {keys::up, keys::down, keys::del, keys::f1, 'A', 'z', keys::enter, keys::backspace, keys::ctrlC};
+    script::Transcript run = script::run(typed, [&typed] {
+        startConsole();
+        std::vector<int> read;
+        for (std::size_t at = 0; at < typed.size(); ++at) read.push_back(readKey());
+        putText(codesText(read));
+    });
+    EXPECT_EQ(run.status, platform::exitNormal);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_EQ(screenText(run.final),
+              codesText({keys::up, keys::down, keys::del, keys::f1, 'a', 'z', keys::enter, keys::backspace, keys::ctrlC}));
+}
+
+TEST(Keyboard, ReadKeyEchoShowsOnlyCharactersAndEnterGoesToColumnZero) {
+    const std::vector<int> typed = {keys::up, 'A', keys::del, keys::enter};
+    script::Transcript run = script::run(typed, [&typed] {
+        startConsole();
+        gotoRowCol(3, 10);
+        std::vector<int> read;
+        for (std::size_t at = 0; at < typed.size(); ++at) read.push_back(readKeyEcho());
+        putText("!");
+        gotoRowCol(5, 0);
+        putText(codesText(read));
+    });
+    EXPECT_EQ(run.status, platform::exitNormal);
+    EXPECT_EQ(trimmedRow(run.final, 3), "!         A");
+    EXPECT_EQ(trimmedRow(run.final, 5), codesText({keys::up, 'A', keys::del, keys::enter}));
 }
 
 // ---- the result list ----
@@ -715,14 +757,14 @@ TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreNoFiles) {
     ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/zero", folder.at("rules.tie").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("q"));
-    EXPECT_EQ(run.status, normalStatus);
+    EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_NE(screenText(run.final).find("Can't find the file RULES.TIE"), std::string::npos);
 
     TempFolder other;
     other.write("RULES.TIE", rulesAB);
     ASSERT_EQ(::mkdir(other.at("result.txt").c_str(), 0755), 0);
     script::Transcript noList = runTool(other, {});
-    EXPECT_EQ(noList.status, errorStatus);
+    EXPECT_EQ(noList.status, platform::exitFailure);
     EXPECT_EQ(lastText(noList), "***Error: Can't find RESULT.TXT!");
 }
 

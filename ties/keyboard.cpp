@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/exitstatus.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -35,8 +36,8 @@ void eraseTypedGlyph(bool moreRemain) {
 
 int readKeyEcho() {
     int key = platform::waitKey();
-    if (key == keys::ctrlC) endRun(breakStatus);
-    if (keys::isExtended(key)) return -keys::scanCode(key);
+    if (key == keys::ctrlC) endRun(platform::exitInterrupted);
+    if (keys::isExtended(key)) return key;
     if (key == keys::enter)
         platform::setCursor(platform::screen.cursorRow, 0);
     else
@@ -44,17 +45,13 @@ int readKeyEcho() {
     return key;
 }
 
-int readKey() {
-    int key = platform::waitKey();
-    if (keys::isExtended(key)) return -keys::scanCode(key);
-    return smallLetter(key);
-}
+int readKey() { return smallLetter(platform::waitKey()); }
 
 std::string readConsoleLine(std::size_t limit) {
     std::string typed;
     for (;;) {
         int key = platform::waitKey();
-        if (key == keys::ctrlC) endRun(breakStatus);
+        if (key == keys::ctrlC) endRun(platform::exitInterrupted);
         if (key == keys::enter) break;
         if (key == keys::backspace) {
             if (!typed.empty()) {

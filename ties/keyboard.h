@@ -8,16 +8,15 @@
 
 namespace ties {
 
-// readKey's codes for the keys without a character: minus their scan codes.
-constexpr int upKey = -72;
-constexpr int downKey = -80;
-constexpr int deleteKey = -83;
+// Keys come as platform/keys.h names them, so the dialogs' key tables hold names, not numbers: a
+// character as its code page 437 code (keys::enter, keys::backspace, keys::ctrlC), a key without one
+// (keys::up, keys::down, keys::del) as keys::extended of its scan code, which no character's code is.
 
-// One key, shown at the cursor; Enter (13) returns the cursor to column 0. Keys without a
-// character show nothing and return minus their scan code. Ctrl-C ends the run.
+// One key, shown at the cursor; Enter returns the cursor to column 0. Keys without a character show
+// nothing. Ctrl-C ends the run.
 int readKeyEcho();
 
-// One key, not shown; A to Z arrive as a to z, keys without a character as minus their scan code.
+// One key, not shown; A to Z arrive as a to z. Ctrl-C arrives as keys::ctrlC.
 int readKey();
 
 // A typed line with Backspace and Esc (clear), ended by Enter; the first `limit` characters are

@@ -7,6 +7,7 @@
 #include "platform/version.h"
 #include "ties/flow.h"
 
+namespace ties {
 namespace {
 
 enum Option { help, version };
@@ -28,21 +29,22 @@ constexpr char usage[] =
     "See ties(1) for the files and the dialog.\n";
 
 } // namespace
+} // namespace ties
 
 // The command line is settled before any file or the terminal is touched: a run deletes an earlier
 // RESULT.FIN at its start, so a mistyped option must never get that far.
 int main(int argc, char** argv) {
     std::vector<platform::FoundOption> found;
     std::string reason;
-    if (!platform::parseCommandLine(argc, argv, options, found, reason)) platform::exitWithUsageError(reason);
+    if (!platform::parseCommandLine(argc, argv, ties::options, found, reason)) platform::exitWithUsageError(reason);
     bool wantHelp = false;
     bool wantVersion = false;
     for (const platform::FoundOption& option : found) {
-        wantHelp = wantHelp || option.id == help;
-        wantVersion = wantVersion || option.id == version;
+        wantHelp = wantHelp || option.id == ties::help;
+        wantVersion = wantVersion || option.id == ties::version;
     }
     if (wantHelp) {
-        std::fputs(usage, stdout);
+        std::fputs(ties::usage, stdout);
         return platform::exitNormal;
     }
     if (wantVersion) {

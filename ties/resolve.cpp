@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exitstatus.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "ties/console.h"
 #include "ties/format.h"
@@ -29,11 +31,6 @@ constexpr std::size_t longFormHead = 51;
 constexpr std::size_t longFormTail = 6;
 constexpr std::size_t longFormTailWidth = 7;
 
-constexpr int bellCharacter = 7;
-constexpr int backspaceKey = 8;
-constexpr int enterKey = 13;
-constexpr int ctrlCKey = 3;
-
 enum class Command { down, up, nextTie, nextCriterion, accept, stop };
 
 struct CommandKey {
@@ -42,13 +39,13 @@ struct CommandKey {
 };
 
 constexpr CommandKey commandKeys[] = {
-    {downKey, Command::down},
-    {enterKey, Command::down},
-    {upKey, Command::up},
+    {keys::down, Command::down},
+    {keys::enter, Command::down},
+    {keys::up, Command::up},
     {'t', Command::nextTie},
     {'c', Command::nextCriterion},
     {'a', Command::accept},
-    {ctrlCKey, Command::stop},
+    {keys::ctrlC, Command::stop},
 };
 
 const CommandKey* findCommand(int key) {
@@ -221,7 +218,7 @@ bool takeNumberKey(Dialog& dialog, int key) {
         return true;
     }
     if (number.active) {
-        if (key == backspaceKey || key == deleteKey) {
+        if (key == keys::backspace || key == keys::del) {
             clearField(dialog);
             return true;
         }
@@ -269,7 +266,7 @@ Outcome runDialog(Dialog& dialog) {
             leaveDialog("\ntie Accepted");
             return Outcome::accepted;
         case Command::stop:
-            endRun(breakStatus);
+            endRun(platform::exitInterrupted);
         }
     }
 }

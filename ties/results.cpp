@@ -45,43 +45,6 @@ std::span<const Entry> entriesOf(const EntryTable& table) { return {table.slots.
 
 namespace {
 
-inline bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
-
-// The rank field of a line without carriage returns, the usual case.
-inline int plainRankField(std::string_view line) {
-    // Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
-    // followed by no further digit. That form is read without a loop, the rest by the rule.
-    if (line.size() >= 4) {
-        const char* at = line.data();
-        bool digits1 = isDigitByte(at[1]);
-        bool digits2 = isDigitByte(at[2]);
-        bool threeWide = digits2 && (at[0] == ' ' ? (at[1] == ' ' || digits1) && !isDigitByte(at[3])
-                                                  : isDigitByte(at[0]) && digits1);
-        if (threeWide) {
-            int hundreds = at[0] == ' ' ? 0 : at[0] - '0';
-            int tens = at[1] == ' ' ? 0 : at[1] - '0';
-            return hundreds * 100 + tens * 10 + (at[2] - '0');
-        }
-    }
-    if (line.size() < rankFieldWidth) return 0;
-    std::size_t at = 0;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    std::size_t fieldEnd = std::min(line.size(), at + rankFieldWidth);
-    bool negative = false;
-    if (at < fieldEnd && (line[at] == '+' || line[at] == '-')) {
-        negative = line[at] == '-';
-        ++at;
-    }
-    int value = 0;
-    bool anyDigit = false;
-    for (; at < fieldEnd && line[at] >= '0' && line[at] <= '9'; ++at) {
-        value = value * 10 + (line[at] - '0');
-        anyDigit = true;
-    }
-    if (!anyDigit) return 0;
-    return negative ? -value : value;
-}
-
 // The entries of a block that has to be worked on, their texts left in the reader's buffer.
 void fillEntries(const TextReader& resultFile, std::size_t blockSize, std::size_t lines, EntryTable& table) {
     // Exactly the room this block needs: a table grown by doubling could take twice the list's size.
@@ -102,7 +65,7 @@ void fillEntries(const TextReader& resultFile, std::size_t blockSize, std::size_
         } else {
             Entry& entry = nextSlot(table);
             placeText(entry, start, text.size(), false);
-            entry.rank = plainRankField(text);
+            entry.rank = readRankField(text);
         }
         start += size + 1;
     }
@@ -125,8 +88,7 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     int previousRank = 0;
     // Inlined, so that what it keeps stays in registers from one line to the next.
     bool fileEnded = !forEachLine(resultFile, [&](const LineSpan& line, std::string_view bytes) __attribute__((always_inline)) {
-        int rank = line.otherReturns ? readRankField(bytes)
-                                     : plainRankField(bytes.substr(0, bytes.size() - (line.endsInCrLf ? 1 : 0)));
+        int rank = readRankField(line.otherReturns ? bytes : bytes.substr(0, bytes.size() - (line.endsInCrLf ? 1 : 0)));
         allEndInCrLf = allEndInCrLf && line.endsInCrLf && !line.otherReturns;
         anyTie = anyTie || (lines > 0 && rank == previousRank);
         previousRank = rank;
@@ -185,11 +147,27 @@ std::string lineText(const EntryTable& table, const Entry& entry) {
     return rankField(entry.rank) + std::string(text.substr(std::min(text.size(), rankFieldWidth)));
 }
 
+namespace {
+
+bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
+
+} // namespace
+
 int readRankField(std::string_view line) {
-    // Carriage returns are passed over as if they were not there, which they are not once a line
-    // has been read: so the rank can be taken from a line still as it stands in the file.
     const char* text = line.data();
     std::size_t size = line.size();
+    // Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
+    // followed by neither a digit nor a carriage return, which the rule below would pass over.
+    // That form gives the rule's answer without its loops, which a list of a million lines feels.
+    if (size >= rankFieldWidth) {
+        bool digits0 = isDigitByte(text[0]);
+        bool digits1 = isDigitByte(text[1]);
+        bool fieldEnds = size == rankFieldWidth || (!isDigitByte(text[3]) && text[3] != '\r');
+        bool threeWide = isDigitByte(text[2]) && (digits0 ? digits1 : text[0] == ' ' && (digits1 || text[1] == ' ') && fieldEnds);
+        if (threeWide) return (digits0 ? text[0] - '0' : 0) * 100 + (digits1 ? text[1] - '0' : 0) * 10 + (text[2] - '0');
+    }
+    // The rule. Carriage returns are passed over as if they were not there, which they are not once
+    // a line has been read: so the rank can be taken from a line still as it stands in the file.
     std::size_t characters = 0;
     for (std::size_t at = 0; at < size && characters < rankFieldWidth; ++at) characters += text[at] != '\r';
     if (characters < rankFieldWidth) return 0;
@@ -207,7 +185,7 @@ int readRankField(std::string_view line) {
     for (; at < size && taken < rankFieldWidth; ++at) {
         char character = text[at];
         if (character == '\r') continue;
-        if (character < '0' || character > '9') break;
+        if (!isDigitByte(character)) break;
         value = value * 10 + (character - '0');
         anyDigit = true;
         ++taken;

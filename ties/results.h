@@ -60,7 +60,9 @@ bool readBlock(TextReader& resultFile, EntryTable& table);
 // Appends the block to the finished list in table order, each resolved entry with its annotation.
 void writeBlock(TextWriter& finishedFile, const EntryTable& table);
 
-// The number at the start of a line, read as a three-wide decimal field after blanks and tabs.
+// The number at the start of a line, read as a three-wide decimal field after blanks and tabs: the
+// one reading of a rank field, for lines as they stand in the file too (carriage returns in the line
+// count as not there). 0 for a line of fewer than three characters or with no digit in the field.
 int readRankField(std::string_view line);
 
 // The criterion text with its digit marks filled from the right by the score's last digits.

@@ -47,11 +47,36 @@ const RankCase rankCases[] = {
     {"\r\r\r", 0},
     {"1\r2\r3", 123},
     {"\r-\r4x", -4},
+    {"\r  5", 5},
+    {"  5\r7", 57},
+    {" 42\r7 x", 427},
+    // The usual three-wide form and its neighbours: a further digit still belongs to the field.
+    {"  5", 5},
+    {"  57", 57},
+    {" 429 x", 429},
+    {" 1 2", 1},
+    {"12 x", 12},
+    {" 0 x", 0},
 };
 
 TEST(RankField, ReadsTheNumberAtTheStartOfTheLine) {
     for (const RankCase& example : rankCases)
         EXPECT_EQ(readRankField(example.line), example.rank) << '"' << example.line << '"';
+}
+
+// A carriage return in front counts for nothing by the rule, and no line that starts with one is in
+// the usual three-wide form: so every short line reads as it does behind one, whichever way it is read.
+TEST(RankField, EveryShortLineReadsAsItDoesBehindACarriageReturn) {
+    const std::string alphabet = " \t\r+-07x";
+    std::vector<std::string> lines = {""};
+    for (std::size_t start = 0, length = 1; length <= 5; ++length) {
+        std::size_t end = lines.size();
+        for (std::size_t at = start; at < end; ++at)
+            for (char character : alphabet) lines.push_back(lines[at] + character);
+        start = end;
+    }
+    for (const std::string& line : lines)
+        ASSERT_EQ(readRankField(line), readRankField("\r" + line)) << testing::PrintToString(line);
 }
 
 struct AnnotationCase {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/exitstatus.h"
+#include "platform/keys.h"
 #include "ties/console.h"
 #include "ties/format.h"
 #include "ties/keyboard.h"
@@ -13,9 +15,6 @@ Criterion criteria[maxCriteria + 1];
 int criterionCount = 0;
 
 namespace {
-
-constexpr int enterKey = 13;
-constexpr int bellCharacter = 7;
 
 bool isDigit(int character) { return character >= '0' && character <= '9'; }
 
@@ -53,6 +52,7 @@ char readDirection() {
 }
 
 void writeNextCriterionMenu() {
+    // "criterions" is the menu's own spelling, shown as it stands.
     putText("\n\nSelect next criterion:\nEnter: Next in sequence\n  1-9: Direct choice of criterion number\n"
             "    s: Stop defining criterions, save definitions\n    q: Quit, discard definitions\n");
 }
@@ -66,7 +66,7 @@ struct MenuKey {
 
 // The digits 1 to 9 choose a criterion directly; these are the other answers.
 constexpr MenuKey menuKeys[] = {
-    {enterKey, MenuChoice::next},
+    {keys::enter, MenuChoice::next},
     {'s', MenuChoice::save},
     {'q', MenuChoice::quit},
 };
@@ -95,7 +95,7 @@ int readNextCriterion(int n) {
             return 0;
         case MenuChoice::quit:
             putText("\nYou really want to throw away everything you have done now?  (y/n)");
-            if (smallLetter(readKeyEcho()) == 'y') endRun(normalStatus);
+            if (smallLetter(readKeyEcho()) == 'y') endRun(platform::exitNormal);
             writeNextCriterionMenu();
             break;
         }
@@ -129,7 +129,7 @@ void saveRules(int highestDefined, int savable) {
     // that leaves RULES.TIE as it was.
     if (!startRulesFile()) {
         putLine("\n\n***Error: Can't create RULES.TIE");
-        endRun(errorStatus);
+        endRun(platform::exitFailure);
     }
     TextWriter& rulesFile = runFiles.newRules;
     putText("\n\nIf you want to define standard values for parameters,\nyou may write them on this line: (Or just press Enter)\n");

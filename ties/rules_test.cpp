@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/console.h"
@@ -213,7 +214,7 @@ TEST(RulesWriter, BackspaceAcrossAWrappedRow) {
 TEST(RulesWriter, QuitNeedsYes) {
     TempFolder folder;
     script::Transcript quit = defineInChild(folder, keysOf("a\rhqnqy"));
-    EXPECT_EQ(quit.status, normalStatus);
+    EXPECT_EQ(quit.status, platform::exitNormal);
     EXPECT_FALSE(quit.ranOutOfKeys);
     EXPECT_TRUE(folder.names().empty());
     std::string shown = screenText(quit.final);

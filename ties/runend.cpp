@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/exitstatus.h"
 #include "platform/terminal.h"
 #include "ties/console.h"
 
@@ -81,16 +82,16 @@ void endRun(int status) {
     // A block the disk took only part of goes again: the finished list ends with a whole block.
     bool flushed = flushWriter(runFiles.finished);
     cutToWhole(runFiles.finished);
-    if (!(closeWriter(runFiles.finished) && flushed) && status != errorStatus) {
+    if (!(closeWriter(runFiles.finished) && flushed) && status != platform::exitFailure) {
         putText(writeFailureMessage);
-        status = errorStatus;
+        status = platform::exitFailure;
     }
     platform::endProgram(status);
 }
 
 void failRun(std::string_view message) {
     putText(message);
-    endRun(errorStatus);
+    endRun(platform::exitFailure);
 }
 
 } // namespace ties

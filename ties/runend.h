@@ -1,5 +1,5 @@
-// The end of a run: its exit statuses, the files it holds open, the rules file still being made, and
-// the one way out that every end takes.
+// The end of a run: the files it holds open, the rules file still being made, and the one way out
+// that every end takes, with the exit status it leaves.
 //
 // Whatever ends the run (the normal end, an error, a quit answer, Ctrl-C, a signal, a lost terminal),
 // what is half-made goes and what is finished stays: a rules file not yet in its place is removed, the
@@ -11,10 +11,6 @@
 #include "ties/files.h"
 
 namespace ties {
-
-constexpr int normalStatus = 0; // the normal end and the operator's quit answers
-constexpr int errorStatus = 1;  // every end with an "***Error" message
-constexpr int breakStatus = 130;
 
 constexpr std::string_view writeFailureMessage = "\n\n***Error: Unable to write to this disk!\n\n";
 
@@ -41,10 +37,12 @@ bool finishRulesFile();
 
 // Removes a rules file not yet in its place, closes every file that is open, so what was written
 // stays, cuts the finished list back to its last whole block after a failed write, and ends the
-// program. A finished list that fails to flush or close turns any other end into the write failure.
+// program. The status is one of platform/exitstatus.h's: exitNormal for the normal end and the
+// operator's quit answers, exitFailure for every end with an "***Error" message, exitInterrupted for
+// Ctrl-C. A finished list that fails to flush or close turns any other end into the write failure.
 [[noreturn]] void endRun(int status);
 
-// Shows the error message and ends the run with the error status.
+// Shows the error message and ends the run with exitFailure.
 [[noreturn]] void failRun(std::string_view message);
 
 } // namespace ties

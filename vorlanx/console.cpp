@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/exitstatus.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "vorlanx/lineeditor.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int lastScrollRow = 23; // rows 1 to 24 scroll; row 25 stays put
 constexpr int tabStopWidth = 8;
-constexpr int exitFailure = 1;
-constexpr int exitBreak = 130;
 constexpr const char* illegalCall = "Illegal function call";
 
 int foreground = 7;
@@ -123,7 +122,7 @@ void endLine(Channel channel, std::string_view operation) {
 [[noreturn]] void breakProgram() {
     writeScreenText("*Break*");
     screenLineEnd();
-    finishFailure(exitBreak);
+    finishFailure(platform::exitInterrupted);
 }
 
 std::string askForLine(std::string_view prompt, Prompt kind) {
@@ -150,7 +149,7 @@ void refuseEntry(bool overflow) {
 
 void startConsole() {
     // Nothing was taken when there is no terminal, so there is nothing to restore either.
-    if (!platform::startTerminal()) std::exit(exitFailure);
+    if (!platform::startTerminal()) std::exit(platform::exitFailure);
     platform::setScrollArea(0, lastScrollRow);
     foreground = 7;
     background = 0;
@@ -240,9 +239,9 @@ void failRunTime(std::string_view message, std::string_view locator) {
     writeScreenText(" in ");
     writeScreenText(locator);
     screenLineEnd();
-    finishFailure(exitFailure);
+    finishFailure(platform::exitFailure);
 }
 
-void endCalculator() { platform::endProgram(0); }
+void endCalculator() { platform::endProgram(platform::exitNormal); }
 
 } // namespace vorlanx

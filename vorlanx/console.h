@@ -1,6 +1,10 @@
 // The calculator's console layer: screen output with its wrap and scroll rules, number formats,
 // edited text and numeric entry, the key poll, the printer channel and the run-time failure report.
-// Rows and columns count from 1; the scrolling area is rows 1 to 24.
+//
+// Rows and columns count from 1 here, row 1 at the top and column 1 at the left, as the calculator's
+// screens are laid out; the scrolling area is rows 1 to 24. The platform's screen (platform/screen.h)
+// counts from 0: this layer takes the one off at its edge, and only the line editor beneath it
+// (lineeditor.h) works in the platform's count.
 #pragma once
 #include <string>
 #include <string_view>

@@ -10,6 +10,7 @@
 #include "vorlanx/console.h"
 #include "vorlanx/mainloop.h"
 
+namespace vorlanx {
 namespace {
 
 enum Option { help, version, printer };
@@ -33,22 +34,23 @@ constexpr char usage[] =
     "See vorlanx(1) for the screens, the keys and the printer.\n";
 
 } // namespace
+} // namespace vorlanx
 
 // The command line is settled before the terminal is taken: a help or a usage error draws nothing.
 int main(int argc, char** argv) {
     std::vector<platform::FoundOption> found;
     std::string reason;
-    if (!platform::parseCommandLine(argc, argv, options, found, reason)) platform::exitWithUsageError(reason);
+    if (!platform::parseCommandLine(argc, argv, vorlanx::options, found, reason)) platform::exitWithUsageError(reason);
     const char* destination = nullptr;
     bool wantHelp = false;
     bool wantVersion = false;
     for (const platform::FoundOption& option : found) {
-        wantHelp = wantHelp || option.id == help;
-        wantVersion = wantVersion || option.id == version;
-        if (option.id == printer) destination = option.value;
+        wantHelp = wantHelp || option.id == vorlanx::help;
+        wantVersion = wantVersion || option.id == vorlanx::version;
+        if (option.id == vorlanx::printer) destination = option.value;
     }
     if (wantHelp) {
-        std::fputs(usage, stdout);
+        std::fputs(vorlanx::usage, stdout);
         return platform::exitNormal;
     }
     if (wantVersion) {
