@@ -493,8 +493,12 @@ std::string codesText(const std::vector<int>& codes) {
     return text;
 }
 
-// Keys without a character come as the platform names them, so the dialogs' key tables hold names.
-TEST(Keyboard, ReadKeyGivesThePlatformsCodesAndSmallLetters) {
+// Keys without a character come as minus their scan codes, named through the platform's key names.
+TEST(Keyboard, ReadKeyGivesMinusTheScanCodeAndSmallLetters) {
+    EXPECT_EQ(readCode(keys::up), -72);
+    EXPECT_EQ(readCode(keys::down), -80);
+    EXPECT_EQ(readCode(keys::del), -83);
+    EXPECT_EQ(readCode(keys::enter), 13);
     const std::vector<int> typed = {keys::up, keys::down, keys::del, keys::f1, 'A', 'z', keys::enter, keys::backspace, keys::ctrlC};
     script::Transcript run = script::run(typed, [&typed] {
         startConsole();
@@ -505,7 +509,7 @@ TEST(Keyboard, ReadKeyGivesThePlatformsCodesAndSmallLetters) {
     EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_FALSE(run.ranOutOfKeys);
     EXPECT_EQ(screenText(run.final),
-              codesText({keys::up, keys::down, keys::del, keys::f1, 'a', 'z', keys::enter, keys::backspace, keys::ctrlC}));
+              codesText({-72, -80, -83, -59, 'a', 'z', keys::enter, keys::backspace, keys::ctrlC}));
 }
 
 TEST(Keyboard, ReadKeyEchoShowsOnlyCharactersAndEnterGoesToColumnZero) {
@@ -521,7 +525,7 @@ TEST(Keyboard, ReadKeyEchoShowsOnlyCharactersAndEnterGoesToColumnZero) {
     });
     EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_EQ(trimmedRow(run.final, 3), "!         A");
-    EXPECT_EQ(trimmedRow(run.final, 5), codesText({keys::up, 'A', keys::del, keys::enter}));
+    EXPECT_EQ(trimmedRow(run.final, 5), codesText({-72, 'A', -83, keys::enter}));
 }
 
 // ---- the result list ----

@@ -37,7 +37,7 @@ void eraseTypedGlyph(bool moreRemain) {
 int readKeyEcho() {
     int key = platform::waitKey();
     if (key == keys::ctrlC) endRun(platform::exitInterrupted);
-    if (keys::isExtended(key)) return key;
+    if (keys::isExtended(key)) return readCode(key);
     if (key == keys::enter)
         platform::setCursor(platform::screen.cursorRow, 0);
     else
@@ -45,7 +45,10 @@ int readKeyEcho() {
     return key;
 }
 
-int readKey() { return smallLetter(platform::waitKey()); }
+int readKey() {
+    int key = platform::waitKey();
+    return keys::isExtended(key) ? readCode(key) : smallLetter(key);
+}
 
 std::string readConsoleLine(std::size_t limit) {
     std::string typed;

@@ -6,17 +6,21 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/keys.h"
+
 namespace ties {
 
-// Keys come as platform/keys.h names them, so the dialogs' key tables hold names, not numbers: a
-// character as its code page 437 code (keys::enter, keys::backspace, keys::ctrlC), a key without one
-// (keys::up, keys::down, keys::del) as keys::extended of its scan code, which no character's code is.
+// The tool's reads give a character as its code page 437 code (keys::enter, keys::backspace,
+// keys::ctrlC) and a key without one as minus its scan code: Up -72, Down -80, Del -83. The dialogs
+// name keys as platform/keys.h does for both programs, through this: readCode(keys::up) is -72.
+constexpr int readCode(int key) { return keys::isExtended(key) ? -keys::scanCode(key) : key; }
 
 // One key, shown at the cursor; Enter returns the cursor to column 0. Keys without a character show
-// nothing. Ctrl-C ends the run.
+// nothing and come as readCode gives them. Ctrl-C ends the run.
 int readKeyEcho();
 
-// One key, not shown; A to Z arrive as a to z. Ctrl-C arrives as keys::ctrlC.
+// One key, not shown; A to Z arrive as a to z, keys without a character as readCode gives them.
+// Ctrl-C arrives as keys::ctrlC.
 int readKey();
 
 // A typed line with Backspace and Esc (clear), ended by Enter; the first `limit` characters are

@@ -39,9 +39,9 @@ struct CommandKey {
 };
 
 constexpr CommandKey commandKeys[] = {
-    {keys::down, Command::down},
+    {readCode(keys::down), Command::down},
     {keys::enter, Command::down},
-    {keys::up, Command::up},
+    {readCode(keys::up), Command::up},
     {'t', Command::nextTie},
     {'c', Command::nextCriterion},
     {'a', Command::accept},
@@ -218,7 +218,7 @@ bool takeNumberKey(Dialog& dialog, int key) {
         return true;
     }
     if (number.active) {
-        if (key == keys::backspace || key == keys::del) {
+        if (key == keys::backspace || key == readCode(keys::del)) {
             clearField(dialog);
             return true;
         }
