@@ -7,10 +7,18 @@
 #include <cstring>
 
 #include "platform/exitstatus.h"
+#include "platform/version.h"
 
 namespace platform {
 
 namespace {
+
+enum StandardOption { helpOption = -1, versionOption = -2 };
+
+constexpr OptionSpec standardOptions[] = {
+    {'h', "help", false, helpOption},
+    {'V', "version", false, versionOption},
+};
 
 const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
     for (const OptionSpec& option : options)
@@ -85,6 +93,31 @@ void exitWithUsageError(std::string_view reason) {
     std::fprintf(stderr, "%s: %.*s; try '%s --help'\n", program_invocation_short_name, static_cast<int>(reason.size()),
                  reason.data(), program_invocation_short_name);
     std::exit(exitUsage);
+}
+
+std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const OptionSpec> ownOptions,
+                                         std::string_view programName, std::string_view usage) {
+    std::vector<OptionSpec> options(ownOptions.begin(), ownOptions.end());
+    options.insert(options.end(), std::begin(standardOptions), std::end(standardOptions));
+    std::vector<FoundOption> found;
+    std::string reason;
+    if (!parseCommandLine(argc, argv, options, found, reason)) exitWithUsageError(reason);
+    std::vector<FoundOption> own;
+    bool wantHelp = false;
+    bool wantVersion = false;
+    for (const FoundOption& option : found) {
+        wantHelp = wantHelp || option.id == helpOption;
+        wantVersion = wantVersion || option.id == versionOption;
+        if (option.id >= 0) own.push_back(option);
+    }
+    // Help before version, whatever their order, as the usage names both.
+    if (wantHelp) std::fwrite(usage.data(), 1, usage.size(), stdout);
+    else if (wantVersion) std::printf("%.*s %s\n", static_cast<int>(programName.size()), programName.data(), PROGRAM_VERSION);
+    if (wantHelp || wantVersion) {
+        // A full disk or a closed standard output must not pass for a help that was shown.
+        std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? exitNormal : exitFailure);
+    }
+    return own;
 }
 
 } // namespace platform

@@ -29,4 +29,11 @@ bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options
 // The usage error: "<program>: <reason>; try '<program> --help'" on standard error, then exit status 2.
 [[noreturn]] void exitWithUsageError(std::string_view reason);
 
+// The whole command line of a program: its own options and the two every program takes, -h/--help
+// (usage on standard output) and -V/--version ("<program> <version>"), each of which ends the program
+// with status 0, as a usage error ends it with status 2. Otherwise gives the program's own options
+// found, in order. Ids of the program's own options must not be negative.
+std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const OptionSpec> ownOptions,
+                                         std::string_view programName, std::string_view usage);
+
 } // namespace platform

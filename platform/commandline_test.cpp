@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,31 @@ TEST(CommandLine, readsEveryFormAndRefusesTheRestWithItsReason) {
             EXPECT_EQ(found[k].value == nullptr ? "" : std::string(found[k].value), c.found[k].second) << shown;
         }
     }
+}
+
+// Help and version end the program, with 0 only when what they wrote really went out.
+TEST(ReadCommandLine, helpAndVersionEndTheProgramAndAFullOutputFails) {
+    char name[] = "tool";
+    char help[] = "--help";
+    char version[] = "-V";
+    char printer[] = "-Plp";
+    auto read = [&](char* word) {
+        char* argv[] = {name, word, nullptr};
+        constexpr platform::OptionSpec own[] = {{'P', "printer", true, 0}};
+        return platform::readCommandLine(2, argv, own, "tool", "Usage: tool\n");
+    };
+    EXPECT_EXIT(read(help), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(read(version), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            if (std::freopen("/dev/full", "w", stdout) == nullptr) std::_Exit(9);
+            read(help);
+        },
+        ::testing::ExitedWithCode(1), "");
+    std::vector<platform::FoundOption> own = read(printer);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].id, 0);
+    EXPECT_STREQ(own[0].value, "lp");
 }
 
 } // namespace

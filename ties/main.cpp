@@ -1,21 +1,8 @@
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "platform/commandline.h"
-#include "platform/exitstatus.h"
-#include "platform/version.h"
 #include "ties/flow.h"
 
 namespace ties {
 namespace {
-
-enum Option { help, version };
-
-constexpr platform::OptionSpec options[] = {
-    {'h', "help", false, help},
-    {'V', "version", false, version},
-};
 
 constexpr char usage[] =
     "Usage: ties\n"
@@ -34,22 +21,6 @@ constexpr char usage[] =
 // The command line is settled before any file or the terminal is touched: a run deletes an earlier
 // RESULT.FIN at its start, so a mistyped option must never get that far.
 int main(int argc, char** argv) {
-    std::vector<platform::FoundOption> found;
-    std::string reason;
-    if (!platform::parseCommandLine(argc, argv, ties::options, found, reason)) platform::exitWithUsageError(reason);
-    bool wantHelp = false;
-    bool wantVersion = false;
-    for (const platform::FoundOption& option : found) {
-        wantHelp = wantHelp || option.id == ties::help;
-        wantVersion = wantVersion || option.id == ties::version;
-    }
-    if (wantHelp) {
-        std::fputs(ties::usage, stdout);
-        return platform::exitNormal;
-    }
-    if (wantVersion) {
-        std::puts("ties " PROGRAM_VERSION);
-        return platform::exitNormal;
-    }
+    platform::readCommandLine(argc, argv, {}, "ties", ties::usage);
     ties::runTies();
 }

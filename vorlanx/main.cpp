@@ -1,23 +1,14 @@
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "platform/commandline.h"
-#include "platform/exitstatus.h"
 #include "platform/printer.h"
-#include "platform/version.h"
 #include "vorlanx/console.h"
 #include "vorlanx/mainloop.h"
 
 namespace vorlanx {
 namespace {
 
-enum Option { help, version, printer };
+enum Option { printer };
 
 constexpr platform::OptionSpec options[] = {
-    {'h', "help", false, help},
-    {'V', "version", false, version},
     {'P', "printer", true, printer},
 };
 
@@ -38,26 +29,8 @@ constexpr char usage[] =
 
 // The command line is settled before the terminal is taken: a help or a usage error draws nothing.
 int main(int argc, char** argv) {
-    std::vector<platform::FoundOption> found;
-    std::string reason;
-    if (!platform::parseCommandLine(argc, argv, vorlanx::options, found, reason)) platform::exitWithUsageError(reason);
-    const char* destination = nullptr;
-    bool wantHelp = false;
-    bool wantVersion = false;
-    for (const platform::FoundOption& option : found) {
-        wantHelp = wantHelp || option.id == vorlanx::help;
-        wantVersion = wantVersion || option.id == vorlanx::version;
-        if (option.id == vorlanx::printer) destination = option.value;
-    }
-    if (wantHelp) {
-        std::fputs(vorlanx::usage, stdout);
-        return platform::exitNormal;
-    }
-    if (wantVersion) {
-        std::puts("vorlanx " PROGRAM_VERSION);
-        return platform::exitNormal;
-    }
-    if (destination != nullptr) platform::setPrinterDestination(destination);
+    for (const platform::FoundOption& option : platform::readCommandLine(argc, argv, vorlanx::options, "vorlanx", vorlanx::usage))
+        if (option.id == vorlanx::printer) platform::setPrinterDestination(option.value);
     vorlanx::startConsole();
     vorlanx::runCalculator();
 }
