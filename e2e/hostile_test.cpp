@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -501,19 +500,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, WithoutTerminal,
 // A small tmpfs of its own, so that RESULT.FIN runs out of room; only where this process may mount one.
 struct FullDisk : ::testing::Test {
     Folder folder;
-    bool mounted = false;
+    testsupport::SmallTmpfs disk;
     e2e::PtySession term;
 
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_FALSE(folder.path.empty());
-        if (::mount("tmpfs", folder.path.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        mounted = true;
-    }
-    // Detached lazily, in case a program that failed its test still works in it.
-    void TearDown() override {
-        if (mounted) ::umount2(folder.path.c_str(), MNT_DETACH);
+        const std::string notMounted = disk.mountOver(folder.path);
+        if (!notMounted.empty()) GTEST_SKIP() << notMounted;
     }
 };
 

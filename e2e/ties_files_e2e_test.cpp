@@ -2,7 +2,6 @@
 // RULES.TIE and RESULT.FIN, a list cut short by another program during the run, and a list that is
 // also the finished list through a link.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -126,18 +125,11 @@ TEST_F(FileSizeLimit, underTheFinishedListIsAWriteErrorNotASignal) {
 
 // A small tmpfs of its own, filled up so that nothing more fits; only where this process may mount one.
 struct FullTmpfs : InFolder {
-    bool mounted = false;
+    testsupport::SmallTmpfs disk;
 
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_FALSE(folder.path.empty());
-        if (::mount("tmpfs", folder.path.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        mounted = true;
-    }
-    // Detached lazily, in case a program that failed its test still works in it.
-    void TearDown() override {
-        if (mounted) ::umount2(folder.path.c_str(), MNT_DETACH);
+        const std::string notMounted = disk.mountOver(folder.path);
+        if (!notMounted.empty()) GTEST_SKIP() << notMounted;
     }
 
     // Takes up every byte still free.

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace testsupport {
@@ -81,6 +83,20 @@ std::vector<std::string> ScratchFolder::names() const {
         found.push_back(item.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+SmallTmpfs::~SmallTmpfs() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+}
+
+std::string SmallTmpfs::mountOver(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) return "mounting a small tmpfs needs root";
+    if (folder.empty()) return "no folder to mount it over";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        return std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    path = folder;
+    mounted = true;
+    return "";
 }
 
 } // namespace testsupport

@@ -36,4 +36,21 @@ struct ScratchFolder {
     std::vector<std::string> names() const;
 };
 
+// A small tmpfs of its own over a folder, so that a test can fill a disk up; only where this process
+// may mount one. Detached lazily when the object goes, in case a program that failed its test still
+// works in it.
+struct SmallTmpfs {
+    std::filesystem::path path;
+    bool mounted = false;
+
+    SmallTmpfs() = default;
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    // Mounts 64 KB over the folder; the empty string when it is mounted, otherwise why not, for a
+    // test to skip with.
+    std::string mountOver(const std::filesystem::path& folder);
+};
+
 } // namespace testsupport
