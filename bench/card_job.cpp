@@ -6,27 +6,12 @@
 #include <string>
 
 #include "platform/printer.h"
+#include "testsupport/workedcard.h"
 
 namespace {
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::string workedCard() {
-    const std::string rule(80, '_');
-    std::string card;
-    for (const std::string& line : {rule, std::string(), std::string(), std::string("                    CARTRIDGE 30-06"),
-                                    std::string(), std::string("LOAD = 26.7  grains of H335"),
-                                    std::string("BULLET = 150 grain FMJ by Sierra"), std::string("PRIMER = No. 210 by Federal"),
-                                    std::string("MUZZLE VELOCITY =  2900 feet / second"),
-                                    std::string("TERMINAL VELOCITY = 2245 feet / second"), std::string(),
-                                    std::string("Notes:"),
-                                    std::string("    With ZERO at 200 yards expect a   7.4 inch Drop  at 300 yards."),
-                                    std::string(), std::string(), std::string(), std::string(), std::string(),
-                                    std::string(), rule, std::string()})
-        card += line + "\r\n";
-    return card;
 }
 
 } // namespace
@@ -39,7 +24,7 @@ int main(int argc, char** argv) {
     const int cards = std::atoi(argv[2]);
     std::FILE* report = std::fopen(argv[3], "w");
     if (report == nullptr) return 2;
-    const std::string card = workedCard();
+    const std::string card = testsupport::workedCard("2245", "  7.4 inch Drop  at 300 yards.");
     for (int run = 0; run < cards; ++run) {
         const double started = now();
         for (char byte : card)

@@ -11,42 +11,16 @@
 #include "e2e/cups_scheduler.h"
 #include "e2e/pty_session.h"
 #include "testsupport/scratchfolder.h"
+#include "testsupport/workedcard.h"
 
 namespace {
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 
-std::string printed(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
 // The worked example's card as the printer receives it, for a target of 300 or 80 yards.
 std::string workedCard(bool near) {
-    const std::string rule(80, '_');
-    return printed({rule,
-                    "",
-                    "",
-                    "                    CARTRIDGE 30-06",
-                    "",
-                    "LOAD = 26.7  grains of H335",
-                    "BULLET = 150 grain FMJ by Sierra",
-                    "PRIMER = No. 210 by Federal",
-                    "MUZZLE VELOCITY =  2900 feet / second",
-                    near ? "TERMINAL VELOCITY = 2717 feet / second" : "TERMINAL VELOCITY = 2245 feet / second",
-                    "",
-                    "Notes:",
-                    near ? "    With ZERO at 200 yards expect a   1.4 inch Rise  at 80 yards."
-                         : "    With ZERO at 200 yards expect a   7.4 inch Drop  at 300 yards.",
-                    "",
-                    "",
-                    "",
-                    "",
-                    "",
-                    "",
-                    rule,
-                    ""});
+    return near ? testsupport::workedCard("2717", "  1.4 inch Rise  at 80 yards.")
+                : testsupport::workedCard("2245", "  7.4 inch Drop  at 300 yards.");
 }
 
 const std::string cardTitle = "vorlanx load card: 30-06";

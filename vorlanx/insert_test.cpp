@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/workedcard.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 
@@ -14,37 +15,9 @@ namespace {
 
 using testkit::textAt;
 
-const std::string rule(80, '_');
-
-std::string printed(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
 // The card of the worked example, as the printer receives it.
 std::string workedCard(const std::string& terminal, const std::string& notes) {
-    return printed({rule,
-                    "",
-                    "",
-                    "                    CARTRIDGE 30-06",
-                    "",
-                    "LOAD = 26.7  grains of H335",
-                    "BULLET = 150 grain FMJ by Sierra",
-                    "PRIMER = No. 210 by Federal",
-                    "MUZZLE VELOCITY =  2900 feet / second",
-                    "TERMINAL VELOCITY = " + terminal + " feet / second",
-                    "",
-                    "Notes:",
-                    "    With ZERO at 200 yards expect a " + notes,
-                    "",
-                    "",
-                    "",
-                    "",
-                    "",
-                    "",
-                    rule,
-                    ""});
+    return testsupport::workedCard(terminal, notes);
 }
 
 const std::vector<int> workedDetails = testkit::typedLines({"No. 210", "Federal", "H335", "26.7", "FMJ", "Sierra"});
