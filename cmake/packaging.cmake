@@ -11,21 +11,14 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # that `make uninstall` goes by.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME vorlanx)
 
-foreach(program vorlanx ties)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS vorlanx ties RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Installed plain, so `man ./vorlanx.1` and /usr/local work as they are; the package gzips them.
 install(FILES man/vorlanx.1 man/ties.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The README points at its pictures under docs/, so they keep that place beside it.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-file(GLOB doc_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.svg)
-if(doc_pictures)
-  install(FILES ${doc_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-endif()
+install(FILES docs/tie-dialog.svg docs/trajectory-chart.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES examples/RESULT.TXT examples/RULES.TIE DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The licence travels as copyright, where Debian looks for it: LICENSE's text in the machine-readable
 # form (a second copy of it beside that is what Debian asks packages not to ship).
@@ -66,11 +59,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};vorlanx;/")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/compress_docs.cmake)
+# What that script compresses, under the package's prefix.
+set(CPACK_COMPRESSED_DOCS ${CMAKE_INSTALL_MANDIR}/man1/vorlanx.1 ${CMAKE_INSTALL_MANDIR}/man1/ties.1
+                          ${CMAKE_INSTALL_DOCDIR}/changelog)
 include(CPack)
-
-if(BUILD_TESTS)
-  add_subdirectory(packaging src/packaging)
-endif()
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs/CMakeLists.txt)
-  add_subdirectory(docs src/docs)
-endif()

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,12 +64,15 @@ struct PrintingTest : ::testing::Test {
         term->send(" ");
     }
 
-    // The failure report empties the keyboard before its key wait, so an early key can be lost.
+    // The failure report empties the keyboard before its key wait, so an early key can be lost: the
+    // key is sent again until the program ends. Nothing is read from the screen after it, so a key
+    // echoed once the terminal is restored does no harm.
     bool pressKeyUntilEnd() {
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
             term->send("x");
-            if (term->waitExit(250)) return true;
-        }
+            if (term->waitExit(20)) return true;
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
 

@@ -59,20 +59,30 @@ struct UnixDesk : ::testing::Test {
     }
 };
 
-struct Case {
-    const Program* program;
-    int signal;
+struct Signal {
+    int number;
+    const char* name; // for the test's name: the same on every machine, whatever its numbers and language
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.program->name << "_" << strsignal(c.signal); }
+struct Case {
+    const Program* program;
+    Signal signal;
+};
+
+std::string caseName(const Case& c) { return std::string(c.program->name) + "_" + c.signal.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << caseName(c); }
 
 std::vector<Case> signalCases() {
-    const int signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                           SIGXCPU, SIGPIPE,   SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGSEGV, SIGBUS,    SIGFPE,
-                           SIGILL,  SIGABRT,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    const Signal signals[] = {
+        {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},     {SIGQUIT, "SIGQUIT"},
+        {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},   {SIGVTALRM, "SIGVTALRM"},
+        {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"}, {SIGPIPE, "SIGPIPE"},   {SIGIO, "SIGIO"},
+        {SIGPWR, "SIGPWR"},   {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"},   {SIGSEGV, "SIGSEGV"},
+        {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},     {SIGABRT, "SIGABRT"},
+        {SIGRTMIN, "SIGRTMIN"}, {SIGRTMIN + 5, "SIGRTMIN_5"}, {SIGRTMAX, "SIGRTMAX"}};
     std::vector<Case> cases;
     for (const Program* program : {&calculator, &tieTool})
-        for (int signalNumber : signals) cases.push_back({program, signalNumber});
+        for (const Signal& signal : signals) cases.push_back({program, signal});
     return cases;
 }
 
@@ -82,19 +92,17 @@ TEST_P(Signalled, restoresTheTerminalAndEndsWithTheSignalsOwnStatus) {
     const Case& c = GetParam();
     ASSERT_TRUE(term.start(*c.program->path, {}, options()));
     ASSERT_TRUE(term.waitForText(c.program->firstScreen)) << term.screenText();
-    term.signal(c.signal);
+    term.signal(c.signal.number);
     ASSERT_TRUE(term.waitExit()) << term.screenText();
     // The tool's own end owner reports a hang-up as 129, which a shell shows the same.
-    EXPECT_TRUE(term.termSignal() == c.signal || (c.signal == SIGHUP && term.exitedWith(128 + SIGHUP)))
+    EXPECT_TRUE(term.termSignal() == c.signal.number || (c.signal.number == SIGHUP && term.exitedWith(128 + SIGHUP)))
         << term.exitDescription();
     expectRestored(term);
     EXPECT_TRUE(term.contains(c.program->firstScreen)) << term.screenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Signalled, ::testing::ValuesIn(signalCases()),
-                         [](const ::testing::TestParamInfo<Case>& test) {
-                             return std::string(test.param.program->name) + "_" + std::to_string(test.param.signal);
-                         });
+                         [](const ::testing::TestParamInfo<Case>& test) { return caseName(test.param); });
 
 class JobStopped : public UnixDesk, public ::testing::WithParamInterface<const Program*> {
   protected:

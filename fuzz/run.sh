@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang in a build folder of their own and runs each one for some
-# seconds from its seeds in fuzz/corpus/<target>/ (new inputs go to BUILD/fuzz/corpus/, so the kept
-# seeds stay small). An input that breaks a check is kept in BUILD/fuzz/found/<target>/; copy it to
+# Builds the libFuzzer targets with clang in a build folder of their own and runs them all at once,
+# each for SECONDS from its seeds in fuzz/corpus/<target>/ (new inputs go to BUILD/fuzz/corpus/, so
+# the kept seeds stay small). An input that breaks a check is kept in BUILD/fuzz/found/<target>/; copy it to
 # fuzz/found/<target>/ and replay_test.cpp keeps it as a regression test.
 #
 # Usage: fuzz/run.sh [--if-available] BUILD SECONDS
@@ -44,14 +44,26 @@ fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzzers >"$build/fuzz-build.log" 2>&1 ||
     { cat "$build/fuzz-build.log" >&2; exit 1; }
 
-status=0
+# The targets run side by side, each on a core of its own where there are enough, and their results
+# are told in order once all have ended.
+pids=""
 for target in $targets; do
     corpus="$build/fuzz/corpus/$target"
     found="$build/fuzz/found/$target"
-    log="$build/fuzz/$target.log"
     mkdir -p "$corpus" "$found"
-    if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$found/" \
-        "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$found/" \
+        "$corpus" "$root/fuzz/corpus/$target" >"$build/fuzz/$target.log" 2>&1 &
+    pids="$pids $!"
+done
+
+status=0
+set -- $pids
+for target in $targets; do
+    pid=$1
+    shift
+    found="$build/fuzz/found/$target"
+    log="$build/fuzz/$target.log"
+    if wait "$pid"; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz_$target: ${runs:-?} inputs in ${seconds} s, every check held"
     else
