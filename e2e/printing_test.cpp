@@ -10,10 +10,13 @@
 
 #include "e2e/cups_scheduler.h"
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/workedcard.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 
@@ -43,23 +46,14 @@ struct PrintingTest : ::testing::Test {
         e2e::Options options;
         options.env = all;
         ASSERT_TRUE(term->start(vorlanx, args, options));
-        ASSERT_TRUE(term->waitForText("Do you need instructions")) << term->screenText();
-        term->send("N\r");
+        ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
     }
 
     // One pass of the worked example from the data-entry screen to the key that prints the card.
     void printCard(bool near) {
         ASSERT_TRUE(term->waitForText("CARTRIDGE  ")) << term->screenText();
-        term->send(std::string("30-06\r150\r.308\r2900\r1.5\r200\r") + (near ? "80\r" : "300\r"));
-        ASSERT_TRUE(term->waitForText("8) Other    #")) << term->screenText();
-        term->send("8\r");
-        ASSERT_TRUE(term->waitForText("PLEASE FURNISH >")) << term->screenText();
-        term->send(".4\r");
-        ASSERT_TRUE(term->waitForText("Ammo Box Data Insert (Y/N) ? ")) << term->screenText();
-        term->send("Y\r");
-        ASSERT_TRUE(term->waitForText("Primer type or number")) << term->screenText();
-        term->send("No. 210\rFederal\rH335\r26.7\rFMJ\rSierra\r");
-        ASSERT_TRUE(term->waitForText("TURN ON PRINTER")) << term->screenText();
+        ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(*term, near ? "80" : "300"));
+        ASSERT_NO_FATAL_FAILURE(dialog::enterLoadDetails(*term));
         term->send(" ");
     }
 
@@ -75,8 +69,7 @@ struct PrintingTest : ::testing::Test {
     void printOneCardAndEnd(const std::vector<std::string>& args, const std::vector<std::string>& env) {
         ASSERT_NO_FATAL_FAILURE(startProgram(args, env));
         ASSERT_NO_FATAL_FAILURE(printCard(false));
-        ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
-        term->send("N\r");
+        ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
         ASSERT_TRUE(term->waitExit());
         EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
     }
