@@ -79,7 +79,7 @@ TEST_F(PrintingTest, EachCardIsOneTitledJobSentWhenItsLastLineIsHandedOver) {
     ASSERT_TRUE(cups.addQueue("office"));
     ASSERT_NO_FATAL_FAILURE(startProgram({"-P", "office"}));
     ASSERT_NO_FATAL_FAILURE(printCard(false));
-    ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(dialog::anotherBulletQuestion)) << term->screenText();
     // The job is complete while the program still waits for its answer.
     ASSERT_TRUE(cups.waitForJobs("office", 1)) << testsupport::readFile(cups.folder + "/log/error_log");
     EXPECT_TRUE(term->running());
@@ -88,7 +88,7 @@ TEST_F(PrintingTest, EachCardIsOneTitledJobSentWhenItsLastLineIsHandedOver) {
     // The device file is rewritten by each job, so the second card alone there is a job of its own.
     term->send("Y\r");
     ASSERT_NO_FATAL_FAILURE(printCard(true));
-    ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(dialog::anotherBulletQuestion)) << term->screenText();
     ASSERT_TRUE(cups.waitForJobs("office", 2));
     EXPECT_EQ(testsupport::readFile(cups.output("office")), workedCard(true));
     const auto jobs = cups.jobs("office");
