@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 const std::string probe = PLATFORM_PROBE;
@@ -49,15 +52,8 @@ TEST(ColourRuns, theCheckFindsARunLeftOpen) {
 TEST(ColourRuns, theCalculatorEndsEveryBrightRunOnTheWayToTheChart) {
     e2e::PtySession term;
     ASSERT_TRUE(term.start(vorlanx));
-    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
-    term.send("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
-    ASSERT_TRUE(term.waitForText("8) Other    #")) << term.screenText();
-    term.send("8\r");
-    ASSERT_TRUE(term.waitForText("PLEASE FURNISH >")) << term.screenText();
-    term.send(".4\r");
-    ASSERT_TRUE(term.waitForText("Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
     ASSERT_NE(term.output().find("\x1b[93"), std::string::npos) << "the chart has its bright markers";
     EXPECT_EQ(unendedBrightRun(term.output()), "");
 }

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
 
 namespace {
 
 namespace dialog = testsupport::tiesdialog;
+namespace calculator = testsupport::calculatordialog;
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -104,8 +106,7 @@ struct Calculator : ::testing::Test {
 
     void startAtDataEntry(const e2e::Options& options = {}) {
         ASSERT_TRUE(term.start(vorlanx, {}, options));
-        ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << screenOf(term);
-        term.send("N\r");
+        ASSERT_NO_FATAL_FAILURE(calculator::skipInstructions(term));
         ASSERT_TRUE(term.waitForTextAt(0, 29, "CARTRIDGE  ")) << screenOf(term);
     }
     // Waits until the cursor stands where the next typed character goes.
@@ -153,8 +154,8 @@ TEST_P(CalculatorResized, midEntryKeepsTheScreenAndTheEntry) {
     ASSERT_TRUE(term.waitUntil([&] { return snapshotOf(term) == before; })) << screenOf(term);
     EXPECT_FALSE(term.contains("80 columns and 25 rows"));
 
-    term.send("0\r.308\r2900\r1.5\r200\r300\r");
-    ASSERT_TRUE(term.waitForText("8) Other    #")) << screenOf(term);
+    term.send("0\r");
+    ASSERT_NO_FATAL_FAILURE(calculator::enterWorkedExample(term, 2));
     EXPECT_EQ(term.rowText(0).substr(29, 28), "CARTRIDGE  30-06 Springfield");
     EXPECT_EQ(term.rowText(1).substr(9, 24), "BULLET WEIGHT    150 Gr ");
     term.signal(SIGTERM);
@@ -342,9 +343,9 @@ const Point points[] = {
     {"vorlanxTitle", false, false, {}, {"Do you need instructions (Y/N) ? "}, nullptr},
     {"vorlanxMidEntry", false, false, {"N\r", "30-06\r1"}, {"Do you need instructions", "CARTRIDGE  ", "BULLET WEIGHT    1"},
      nullptr},
-    {"vorlanxTypeMenu", false, false, {"N\r", "30-06\r150\r.308\r2900\r1.5\r200\r300\r"},
+    {"vorlanxTypeMenu", false, false, {"N\r", calculator::typedEntries()},
      {"Do you need instructions", "CARTRIDGE  ", "8) Other    #"}, nullptr},
-    {"vorlanxInsertQuestion", false, false, {"N\r", "30-06\r150\r.308\r2900\r1.5\r200\r300\r", "8\r", ".4\r"},
+    {"vorlanxInsertQuestion", false, false, {"N\r", calculator::typedEntries(), "8\r", ".4\r"},
      {"Do you need instructions", "CARTRIDGE  ", "8) Other    #", "PLEASE FURNISH >", "Ammo Box Data Insert (Y/N) ? "},
      nullptr},
     {"tiesRulesMissing", true, false, {}, {" q: Quit"}, &oldFinished},
@@ -439,11 +440,9 @@ class Redirected : public TieTool, public ::testing::WithParamInterface<Redirect
 
 TEST_P(Redirected, theCalculatorStillUsesItsTerminal) {
     ASSERT_TRUE(term.start(vorlanx, {}, redirectedOptions()));
-    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << screenOf(term);
-    term.send("N\r");
+    ASSERT_NO_FATAL_FAILURE(calculator::skipInstructions(term));
     ASSERT_TRUE(term.waitForTextAt(0, 29, "CARTRIDGE  ")) << screenOf(term);
-    term.send("\r\r\r\r\r\r\r");
-    ASSERT_TRUE(term.waitForText("Another bullet  ? ")) << screenOf(term);
+    ASSERT_NO_FATAL_FAILURE(calculator::enterBlanks(term));
     term.send("\r");
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();

@@ -10,9 +10,12 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 const std::string ties = E2E_BUILD_DIR "/ties";
@@ -87,17 +90,12 @@ struct NarrowLocale : ::testing::Test {
         e2e::Options options;
         options.env = env;
         ASSERT_TRUE(term.start(vorlanx, {}, options));
-        ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
-        term.send("N\r");
-        ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
+        ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     }
+    // The cartridge is the test's own; the rest of the worked example follows it.
     void enterTheWorkedExample() {
-        term.send("150\r.308\r2900\r1.5\r200\r300\r");
-        ASSERT_TRUE(term.waitForText("8) Other    #")) << term.screenText();
-        term.send("8\r");
-        ASSERT_TRUE(term.waitForText("PLEASE FURNISH >")) << term.screenText();
-        term.send(".4\r");
-        ASSERT_TRUE(term.waitForText("Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
+        ASSERT_NO_FATAL_FAILURE(dialog::enterWorkedExample(term, 1));
+        ASSERT_NO_FATAL_FAILURE(dialog::furnishCoefficient(term));
     }
     // The chart's frame corners and lines, as the terminal shows them.
     void expectTheChartsBox() {
@@ -124,8 +122,7 @@ TEST_F(NarrowLocale, plainCSendsAsciiAndTheLineDrawingSetAndTakesLatin1Letters) 
     // Every drawing leaves the line-drawing set again: the last switch is back to ASCII.
     EXPECT_GT(term.output().rfind("\x1b(B"), term.output().rfind("\x1b(0"));
     term.send("N\r");
-    ASSERT_TRUE(term.waitForText("Another bullet  ? ")) << term.screenText();
-    term.send("N\r");
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(term, "N"));
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
 }

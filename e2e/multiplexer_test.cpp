@@ -12,13 +12,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 const std::string ties = E2E_BUILD_DIR "/ties";
@@ -92,14 +96,16 @@ struct Tmux {
         std::string command = paneCommand(program, env + (term.empty() ? "" : " TERM=" + term), workDir);
         return tmux({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "sh", "-c", command}).status == 0;
     }
-    std::string screen(bool colours = false) {
+    // The pane's three operations carry the pty harness's names, so the calculator's dialog steps
+    // serve both.
+    std::string screenText(bool colours = false) {
         return tmux({"capture-pane", "-p", "-t", "t", colours ? "-e" : "-J"}).out;
     }
-    bool waitFor(const std::string& text, int timeoutMs = 5000) {
-        return pollFor([&] { return screen().find(text) != std::string::npos; }, timeoutMs);
+    bool waitForText(std::string_view text, int timeoutMs = 5000) {
+        return pollFor([&] { return screenText().find(text) != std::string::npos; }, timeoutMs);
     }
     // Bytes as one write to the pane, as a quick typist's keys arrive.
-    void type(const std::string& bytes) { tmux({"send-keys", "-t", "t", "-l", bytes}); }
+    void send(std::string_view bytes) { tmux({"send-keys", "-t", "t", "-l", std::string(bytes)}); }
 };
 
 struct InTmux : ::testing::Test {
@@ -112,28 +118,23 @@ struct InTmux : ::testing::Test {
 // tmux passes Esc and the next key in one read: the entry is erased, and the key typed into it.
 TEST_F(InTmux, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
     ASSERT_TRUE(mux.start(vorlanx));
-    ASSERT_TRUE(mux.waitFor("Do you need instructions (Y/N) ? ")) << mux.screen();
-    mux.type("N\r");
-    ASSERT_TRUE(mux.waitFor("CARTRIDGE  ")) << mux.screen();
-    mux.type("30-06");
-    ASSERT_TRUE(mux.waitFor("CARTRIDGE  30-06")) << mux.screen();
-    mux.type("\x1b" "x");
-    ASSERT_TRUE(mux.waitFor("CARTRIDGE  x ")) << mux.screen();
-    EXPECT_EQ(mux.screen().find("30-06"), std::string::npos) << mux.screen();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
+    mux.send("30-06");
+    ASSERT_TRUE(mux.waitForText("CARTRIDGE  30-06")) << mux.screenText();
+    mux.send("\x1b" "x");
+    ASSERT_TRUE(mux.waitForText("CARTRIDGE  x ")) << mux.screenText();
+    EXPECT_EQ(mux.screenText().find("30-06"), std::string::npos) << mux.screenText();
 }
 
 // After the exit clear nothing stands in the program's colours: the shell's line and the cleared rows
 // are in the pane's own colours, so a light theme stays light.
 TEST_F(InTmux, theExitLeavesEveryCellInTheTerminalsOwnColours) {
     ASSERT_TRUE(mux.start(vorlanx));
-    ASSERT_TRUE(mux.waitFor("Do you need instructions (Y/N) ? ")) << mux.screen();
-    mux.type("N\r");
-    ASSERT_TRUE(mux.waitFor("CARTRIDGE  ")) << mux.screen();
-    mux.type("\r\r\r\r\r\r\r");
-    ASSERT_TRUE(mux.waitFor("Another bullet  ? ")) << mux.screen();
-    mux.type("\r");
-    ASSERT_TRUE(mux.waitFor("END 0")) << mux.screen();
-    std::string coloured = mux.screen(true);
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
+    ASSERT_NO_FATAL_FAILURE(dialog::enterBlanks(mux));
+    mux.send("\r");
+    ASSERT_TRUE(mux.waitForText("END 0")) << mux.screenText();
+    std::string coloured = mux.screenText(true);
     EXPECT_EQ(coloured.find("\x1b["), std::string::npos) << coloured;
     EXPECT_EQ(coloured.rfind("END 0", 0), 0u) << coloured; // the shell's line at the top left
 }
@@ -143,10 +144,10 @@ TEST_F(InTmux, afterTheTieToolEndsTheShellWritesInItsOwnColours) {
     testsupport::ScratchFolder work;
     std::filesystem::copy_file(E2E_SOURCE_DIR "/examples/RESULT.TXT", work.path / "RESULT.TXT");
     ASSERT_TRUE(mux.start(ties, "LC_ALL=C.UTF-8", "", work.path.string()));
-    ASSERT_TRUE(mux.waitFor(" q: Quit")) << mux.screen();
-    mux.type("q");
-    ASSERT_TRUE(mux.waitFor("END ")) << mux.screen();
-    std::string coloured = mux.screen(true);
+    ASSERT_TRUE(mux.waitForText(" q: Quit")) << mux.screenText();
+    mux.send("q");
+    ASSERT_TRUE(mux.waitForText("END ")) << mux.screenText();
+    std::string coloured = mux.screenText(true);
     std::size_t end = coloured.find("END ");
     ASSERT_NE(end, std::string::npos);
     std::size_t lineStart = coloured.rfind('\n', end);
@@ -174,16 +175,9 @@ class UnderLangC : public InTmux, public ::testing::WithParamInterface<PaneType>
 TEST_P(UnderLangC, theChartsFrameUsesTheLineDrawingSet) {
     if (runCommand({"infocmp", GetParam().term}).status != 0) GTEST_SKIP() << "no terminfo entry " << GetParam().term;
     ASSERT_TRUE(mux.start(vorlanx, "LC_ALL=C", GetParam().term));
-    ASSERT_TRUE(mux.waitFor("Do you need instructions (Y/N) ? ")) << mux.screen();
-    mux.type("N\r");
-    ASSERT_TRUE(mux.waitFor("CARTRIDGE  ")) << mux.screen();
-    mux.type("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
-    ASSERT_TRUE(mux.waitFor("8) Other    #")) << mux.screen();
-    mux.type("8\r");
-    ASSERT_TRUE(mux.waitFor("PLEASE FURNISH >")) << mux.screen();
-    mux.type(".4\r");
-    ASSERT_TRUE(mux.waitFor("Ammo Box Data Insert (Y/N) ? ")) << mux.screen();
-    std::string shown = mux.screen();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(mux));
+    std::string shown = mux.screenText();
     EXPECT_NE(shown.find("         lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqk"), std::string::npos)
         << shown;
     EXPECT_NE(shown.find("  Hight >tqqqqqqqqqqqq * qqq"), std::string::npos) << shown;
@@ -222,9 +216,7 @@ struct InScreen : ::testing::Test {
 
 TEST_F(InScreen, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
-    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     term.send("30-06");
     ASSERT_TRUE(term.waitForText("CARTRIDGE  30-06")) << term.screenText();
     term.send("\x1b" "x");
@@ -236,15 +228,8 @@ TEST_F(InScreen, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
 // line-drawing set.
 TEST_F(InScreen, underLangCTheChartsFrameShows) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C"));
-    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
-    term.send("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
-    ASSERT_TRUE(term.waitForText("8) Other    #")) << term.screenText();
-    term.send("8\r");
-    ASSERT_TRUE(term.waitForText("PLEASE FURNISH >")) << term.screenText();
-    term.send(".4\r");
-    ASSERT_TRUE(term.waitForText("Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
     EXPECT_EQ(term.glyph(9, 9), U'┌') << term.screenText();
     EXPECT_EQ(term.glyph(9, 40), U'─');
     EXPECT_EQ(term.glyph(9, 73), U'┐');
@@ -255,11 +240,8 @@ TEST_F(InScreen, underLangCTheChartsFrameShows) {
 // The exit inside screen: the cleared rows and the shell's line in the terminal's own colours.
 TEST_F(InScreen, theExitLeavesTheTerminalsOwnColours) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
-    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  ")) << term.screenText();
-    term.send("\r\r\r\r\r\r\r");
-    ASSERT_TRUE(term.waitForText("Another bullet  ? ")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
+    ASSERT_NO_FATAL_FAILURE(dialog::enterBlanks(term));
     term.send("\r");
     ASSERT_TRUE(term.waitForText("END 0")) << term.screenText();
     for (int row = 0; row < 24; ++row)

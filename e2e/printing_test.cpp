@@ -11,10 +11,13 @@
 
 #include "e2e/cups_scheduler.h"
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/workedcard.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 
@@ -44,23 +47,14 @@ struct PrintingTest : ::testing::Test {
         e2e::Options options;
         options.env = all;
         ASSERT_TRUE(term->start(vorlanx, args, options));
-        ASSERT_TRUE(term->waitForText("Do you need instructions")) << term->screenText();
-        term->send("N\r");
+        ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
     }
 
     // One pass of the worked example from the data-entry screen to the key that prints the card.
     void printCard(bool near) {
         ASSERT_TRUE(term->waitForText("CARTRIDGE  ")) << term->screenText();
-        term->send(std::string("30-06\r150\r.308\r2900\r1.5\r200\r") + (near ? "80\r" : "300\r"));
-        ASSERT_TRUE(term->waitForText("8) Other    #")) << term->screenText();
-        term->send("8\r");
-        ASSERT_TRUE(term->waitForText("PLEASE FURNISH >")) << term->screenText();
-        term->send(".4\r");
-        ASSERT_TRUE(term->waitForText("Ammo Box Data Insert (Y/N) ? ")) << term->screenText();
-        term->send("Y\r");
-        ASSERT_TRUE(term->waitForText("Primer type or number")) << term->screenText();
-        term->send("No. 210\rFederal\rH335\r26.7\rFMJ\rSierra\r");
-        ASSERT_TRUE(term->waitForText("TURN ON PRINTER")) << term->screenText();
+        ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(*term, near ? "80" : "300"));
+        ASSERT_NO_FATAL_FAILURE(dialog::enterLoadDetails(*term));
         term->send(" ");
     }
 
@@ -79,8 +73,7 @@ struct PrintingTest : ::testing::Test {
     void printOneCardAndEnd(const std::vector<std::string>& args, const std::vector<std::string>& env) {
         ASSERT_NO_FATAL_FAILURE(startProgram(args, env));
         ASSERT_NO_FATAL_FAILURE(printCard(false));
-        ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
-        term->send("N\r");
+        ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
         ASSERT_TRUE(term->waitExit());
         EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
     }
@@ -90,7 +83,7 @@ TEST_F(PrintingTest, EachCardIsOneTitledJobSentWhenItsLastLineIsHandedOver) {
     ASSERT_TRUE(cups.addQueue("office"));
     ASSERT_NO_FATAL_FAILURE(startProgram({"-P", "office"}));
     ASSERT_NO_FATAL_FAILURE(printCard(false));
-    ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(dialog::anotherBulletQuestion)) << term->screenText();
     // The job is complete while the program still waits for its answer.
     ASSERT_TRUE(cups.waitForJobs("office", 1)) << testsupport::readFile(cups.folder + "/log/error_log");
     EXPECT_TRUE(term->running());
@@ -99,7 +92,7 @@ TEST_F(PrintingTest, EachCardIsOneTitledJobSentWhenItsLastLineIsHandedOver) {
     // The device file is rewritten by each job, so the second card alone there is a job of its own.
     term->send("Y\r");
     ASSERT_NO_FATAL_FAILURE(printCard(true));
-    ASSERT_TRUE(term->waitForText("Another bullet  ? ")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(dialog::anotherBulletQuestion)) << term->screenText();
     ASSERT_TRUE(cups.waitForJobs("office", 2));
     EXPECT_EQ(testsupport::readFile(cups.output("office")), workedCard(true));
     const auto jobs = cups.jobs("office");

@@ -10,9 +10,12 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 const std::string ties = E2E_BUILD_DIR "/ties";
@@ -135,8 +138,7 @@ TEST_P(JobStopped, bySigtstpGivesTheShellItsTerminalAndContinuesWhereItWas) {
     }
     // Still alive and answering keys.
     if (&program == &calculator) {
-        term.send("N\r");
-        ASSERT_TRUE(term.waitForText("CARTRIDGE")) << term.screenText();
+        ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     } else {
         term.send("q");
     }

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "testsupport/calculatordialog.h"
 
 namespace {
+
+namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 
@@ -168,10 +171,9 @@ TEST_F(CalculatorTest, TitleScreenShowsItsTextsWhiteOnBlackWithTheCursorAfterThe
 
 TEST_F(CalculatorTest, NormalEndLeavesABlankScreenInTheTerminalsOwnColoursAndTheTerminalAsItWas) {
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  "));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     // Seven empty entries: the blank-values check refuses the pass.
-    term.send("\r\r\r\r\r\r\r");
+    term.send(dialog::blankEntries());
     ASSERT_TRUE(term.waitForTextAt(9, 9, "SORRY, THIS PROGRAM WILL NOT FUNCTION WITH BLANK VALUES IN ")) << term.screenText();
     ASSERT_TRUE(term.waitForTextAt(22, 9, "Another bullet  ? ")) << term.screenText();
     term.send("\r"); // an empty reply is not Y
@@ -198,8 +200,7 @@ TEST_F(CalculatorTest, NormalEndLeavesABlankScreenInTheTerminalsOwnColoursAndThe
 
 TEST_F(CalculatorTest, CtrlCInAnEntryShowsBreakWaitsForAKeyAndRestoresTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  "));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     term.send("30-06\r15");
     term.send(e2e::keyHome); // the break still lands after the whole entry
     ASSERT_TRUE(term.waitForTextAt(1, 9, "BULLET WEIGHT    15"));
@@ -310,13 +311,8 @@ int colourOfMark(char mark) {
 
 TEST_F(CalculatorTest, WorkedExampleDrawsItsChartCellByCellThenNBlanksTheQuestionRow) {
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
-    term.send("N\r");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  "));
-    term.send("30-06\r150\r.308\r2900\r1.5\r200\r300\r");
-    ASSERT_TRUE(term.waitForText("8) Other    #")) << term.screenText();
-    term.send("8\r");
-    ASSERT_TRUE(term.waitForText("PLEASE FURNISH >")) << term.screenText();
-    term.send(".4\r");
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
     ASSERT_TRUE(term.waitForTextAt(22, 14, "Do you need a printed Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
     ASSERT_TRUE(term.waitUntil([&] { return term.cursorRow() == 22 && term.cursorCol() == 65; })) << term.screenText();
     term.pump(50);
