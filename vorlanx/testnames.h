@@ -13,19 +13,22 @@ namespace vorlanx::testnames {
 // Typed text as part of a name: letters and digits stay, "." reads "p", "-" "minus", "+" "plus",
 // anything else "_"; nothing typed reads "empty".
 inline std::string ofText(std::string_view text) {
+    struct Spelling {
+        char typed;
+        std::string_view name;
+    };
+    constexpr Spelling spellings[] = {{'.', "p"}, {'-', "minus"}, {'+', "plus"}};
     if (text.empty()) return "empty";
     std::string name;
     for (unsigned char c : text) {
-        if (std::isalnum(c) && c < 128)
+        if (std::isalnum(c) && c < 128) {
             name += static_cast<char>(c);
-        else if (c == '.')
-            name += 'p';
-        else if (c == '-')
-            name += "minus";
-        else if (c == '+')
-            name += "plus";
-        else
-            name += '_';
+            continue;
+        }
+        std::string_view spelt = "_";
+        for (const Spelling& spelling : spellings)
+            if (spelling.typed == static_cast<char>(c)) spelt = spelling.name;
+        name += spelt;
     }
     return name;
 }
