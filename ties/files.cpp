@@ -303,9 +303,10 @@ bool flushIfFull(TextWriter& writer) {
 
 void markWhole(TextWriter& writer) {
     if (writer.failed) return;
-    writer.wholeEnds.push_back(writer.written + writer.pending.size() + writer.borrowed.size());
-    // With nothing pending the new point is on the file already.
-    dropWrittenEnds(writer);
+    std::uint64_t point = writer.written + writer.pending.size() + writer.borrowed.size();
+    writer.wholeEnds.push_back(point);
+    // With nothing waiting to be written the new point is on the file already.
+    if (point == writer.written) dropWrittenEnds(writer);
 }
 
 void cutToWhole(const TextWriter& writer) {

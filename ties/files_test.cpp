@@ -221,6 +221,20 @@ TEST_F(FilesTest, CuttingToWholeTakesBackAnUnfinishedBlock) {
     cutToWhole(again);
     EXPECT_EQ(folder.read("RESULT.FIN"), "only\r\n");
     ASSERT_TRUE(closeWriter(again));
+
+    // A block that reached the file in full before it was marked whole stays.
+    TextWriter streamed;
+    ASSERT_TRUE(createForWriting(streamed, finishedFileName, newFinishedFileName));
+    writeBytes(streamed, std::string(100000, 'z'));
+    ASSERT_TRUE(flushWriter(streamed));
+    markWhole(streamed);
+    cutToWhole(streamed);
+    EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
+    writeBytes(streamed, std::string(100000, 'w'));
+    ASSERT_TRUE(flushIfFull(streamed));
+    cutToWhole(streamed);
+    EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
+    ASSERT_TRUE(closeWriter(streamed));
 }
 
 } // namespace
