@@ -58,6 +58,7 @@ void dropWrittenEnds(TextWriter& writer) {
     auto& ends = writer.wholeEnds;
     auto firstUnwritten = std::upper_bound(ends.begin(), ends.end(), writer.written);
     if (firstUnwritten - ends.begin() > 1) ends.erase(ends.begin(), firstUnwritten - 1);
+    writer.wholeWritten.store(ends.front(), std::memory_order_relaxed);
 }
 
 void flushPending(TextWriter& writer) {
@@ -245,6 +246,7 @@ bool createForWriting(TextWriter& writer, std::string_view name, std::string_vie
     writer.failed = false;
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
+    writer.wholeWritten = 0;
     return true;
 }
 
@@ -260,6 +262,7 @@ bool createTemporary(TextWriter& writer, char* pattern) {
     writer.failed = false;
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
+    writer.wholeWritten = 0;
     return true;
 }
 
@@ -300,15 +303,21 @@ bool flushIfFull(TextWriter& writer) {
 
 void markWhole(TextWriter& writer) {
     if (writer.failed) return;
-    writer.wholeEnds.push_back(writer.written + writer.pending.size() + writer.borrowed.size());
+    std::uint64_t point = writer.written + writer.pending.size() + writer.borrowed.size();
+    writer.wholeEnds.push_back(point);
+    // With nothing waiting to be written the new point is on the file already.
+    if (point == writer.written) dropWrittenEnds(writer);
 }
 
-void cutToWhole(TextWriter& writer) {
-    if (writer.fd < 0 || !writer.failed) return;
-    auto& ends = writer.wholeEnds;
-    auto firstUnwritten = std::upper_bound(ends.begin(), ends.end(), writer.written);
-    std::uint64_t whole = firstUnwritten == ends.begin() ? 0 : *(firstUnwritten - 1);
-    if (whole < writer.written && ::ftruncate(writer.fd, static_cast<off_t>(whole)) == 0) writer.written = whole;
+void cutToWhole(const TextWriter& writer) {
+    int fd = writer.fd;
+    if (fd < 0) return;
+    // The file's own size rather than `written`: a signal may come while a write is under way.
+    auto whole = static_cast<off_t>(writer.wholeWritten.load(std::memory_order_relaxed));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size <= whole) return;
+    // A cut that fails leaves the file as it was: on the way out there is nothing more to do about it.
+    if (::ftruncate(fd, whole) != 0) return;
 }
 
 bool syncWriter(TextWriter& writer) {

@@ -3,6 +3,7 @@
 // Text follows the PC's convention: lines end in CR LF when written; on reading, a carriage return is
 // dropped and character 26 ends the file.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -83,7 +84,11 @@ struct TextWriter {
     TextReader* lender = nullptr;
     std::uint64_t written = 0;              // bytes that reached the file
     std::vector<std::uint64_t> wholeEnds;   // where the text handed in so far could be cut whole
+    // The last of those that reached the file: what a signal's clean-up cuts the file back to.
+    std::atomic<std::uint64_t> wholeWritten = 0;
 };
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler reads wholeWritten");
 
 // Replaces the existing file of that name, in whatever case it is spelled, or creates newName.
 bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName);
@@ -99,9 +104,10 @@ bool createTemporary(TextWriter& writer, char* pattern);
 // cuts the file back to such a point.
 void markWhole(TextWriter& writer);
 
-// After a failed write: cuts the file back to the last point marked whole that reached it, so that it
-// holds nothing half-written.
-void cutToWhole(TextWriter& writer);
+// Cuts the file back to the last point marked whole that reached it, so that it holds nothing
+// half-written: after a failed write, or when a signal ends the run in the middle of a block.
+// Async-signal-safe.
+void cutToWhole(const TextWriter& writer);
 
 // Writes what is pending and has it reach the disk; false once anything written has failed.
 bool syncWriter(TextWriter& writer);

@@ -186,4 +186,55 @@ TEST_F(FilesTest, FlushIfFullHoldsSmallTextBack) {
     ASSERT_TRUE(closeWriter(writer));
 }
 
+// A block that went out in pieces and was never finished (the run ended on a signal in the middle of
+// it) is taken back; the blocks marked whole before it stay.
+TEST_F(FilesTest, CuttingToWholeTakesBackAnUnfinishedBlock) {
+    TextWriter writer;
+    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
+    writeBytes(writer, "first block");
+    writeLineEnd(writer);
+    markWhole(writer);
+    writeBytes(writer, "second");
+    writeLineEnd(writer);
+    markWhole(writer);
+    ASSERT_TRUE(flushWriter(writer));
+    writeBytes(writer, std::string(200000, 'x'));
+    ASSERT_TRUE(flushIfFull(writer));
+    ASSERT_EQ(folder.read("RESULT.FIN").size(), 21u + 200000u);
+    cutToWhole(writer);
+    EXPECT_EQ(folder.read("RESULT.FIN"), "first block\r\nsecond\r\n");
+
+    ASSERT_TRUE(closeWriter(writer));
+
+    // The same when the last whole block was still pending as the unfinished one was flushed.
+    TextWriter again;
+    ASSERT_TRUE(createForWriting(again, finishedFileName, newFinishedFileName));
+    writeBytes(again, "only");
+    writeLineEnd(again);
+    markWhole(again);
+    writeBytes(again, std::string(200000, 'y'));
+    ASSERT_TRUE(flushIfFull(again));
+    cutToWhole(again);
+    EXPECT_EQ(folder.read("RESULT.FIN"), "only\r\n");
+
+    // A file that holds only whole blocks is left as it is.
+    cutToWhole(again);
+    EXPECT_EQ(folder.read("RESULT.FIN"), "only\r\n");
+    ASSERT_TRUE(closeWriter(again));
+
+    // A block that reached the file in full before it was marked whole stays.
+    TextWriter streamed;
+    ASSERT_TRUE(createForWriting(streamed, finishedFileName, newFinishedFileName));
+    writeBytes(streamed, std::string(100000, 'z'));
+    ASSERT_TRUE(flushWriter(streamed));
+    markWhole(streamed);
+    cutToWhole(streamed);
+    EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
+    writeBytes(streamed, std::string(100000, 'w'));
+    ASSERT_TRUE(flushIfFull(streamed));
+    cutToWhole(streamed);
+    EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
+    ASSERT_TRUE(closeWriter(streamed));
+}
+
 } // namespace

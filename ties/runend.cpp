@@ -28,6 +28,13 @@ void removeHalfMade() {
     if (halfMadeRules[0] != '\0') ::unlink(halfMadeRules);
 }
 
+// Async-signal-safe: what a signal or a lost terminal, which end the run without endRun, must not
+// leave half-made. A signal can come while a huge block is being written out.
+void cleanUpAtOnce() {
+    removeHalfMade();
+    cutToWhole(runFiles.finished);
+}
+
 void forgetHalfMade() { halfMadeRules[0] = '\0'; }
 
 void discardRulesFile() {
@@ -51,7 +58,7 @@ bool isFolder(const std::string& name) {
 
 } // namespace
 
-void startRunEnd() { platform::setEndCleanup(removeHalfMade); }
+void startRunEnd() { platform::setEndCleanup(cleanUpAtOnce); }
 
 bool startRulesFile() {
     if (isFolder(existingSpelling(rulesFileName, newRulesFileName))) return false;

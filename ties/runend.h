@@ -3,8 +3,8 @@
 //
 // Whatever ends the run (the normal end, an error, a quit answer, Ctrl-C, a signal, a lost terminal),
 // what is half-made goes and what is finished stays: a rules file not yet in its place is removed, the
-// finished list keeps every block written to it whole (a block a failed write cut is taken back), and
-// the terminal is restored.
+// finished list keeps every block written to it whole (a block a failed write or a signal cut is
+// taken back), and the terminal is restored.
 #pragma once
 #include <string_view>
 
@@ -36,7 +36,7 @@ bool startRulesFile();
 bool finishRulesFile();
 
 // Removes a rules file not yet in its place, closes every file that is open, so what was written
-// stays, cuts the finished list back to its last whole block after a failed write, and ends the
+// stays, cuts the finished list back to its last whole block should a failed write have cut one, and ends the
 // program. The status is one of platform/exitstatus.h's: exitNormal for the normal end and the
 // operator's quit answers, exitFailure for every end with an "***Error" message, exitInterrupted for
 // Ctrl-C. A finished list that fails to flush or close turns any other end into the write failure.
