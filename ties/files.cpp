@@ -317,7 +317,7 @@ void cutToWhole(const TextWriter& writer) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || status.st_size <= whole) return;
     // A cut that fails leaves the file as it was: on the way out there is nothing more to do about it.
-    if (::ftruncate(fd, whole) != 0) return;
+    [[maybe_unused]] int ignored = ::ftruncate(fd, whole);
 }
 
 bool syncWriter(TextWriter& writer) {
