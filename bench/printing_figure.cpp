@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/figures.h"
@@ -33,16 +35,20 @@ void measureCardJob() {
     }
     ScratchFolder scratch;
     const std::string report = (scratch.path / "times").string();
-    // The helper inherits the scheduler's client settings and nothing of the desk's.
-    const char* home = std::getenv("HOME");
-    const std::string oldHome = home != nullptr ? home : "";
+    // The helper inherits the scheduler's client settings and nothing of the desk's; the desk's come
+    // back afterwards, unset where they were unset, for the benchmarks that follow.
+    std::vector<std::pair<std::string, std::optional<std::string>>> desk;
     for (const std::string& entry : cups.clientEnvironment()) {
         const std::size_t equals = entry.find('=');
-        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        std::string variable = entry.substr(0, equals);
+        const char* old = std::getenv(variable.c_str());
+        desk.emplace_back(variable, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(variable.c_str(), entry.substr(equals + 1).c_str(), 1);
     }
     const int status = runQuietly({BENCH_BUILD_DIR "/src/bench/card_job", "bench", std::to_string(cards), report});
-    for (const char* variable : {"CUPS_SERVER", "CUPS_SERVERROOT"}) ::unsetenv(variable);
-    ::setenv("HOME", oldHome.c_str(), 1);
+    for (const auto& [variable, old] : desk)
+        if (old) ::setenv(variable.c_str(), old->c_str(), 1);
+        else ::unsetenv(variable.c_str());
     std::ifstream in(report);
     std::vector<double> times;
     for (double seconds = 0; in >> seconds;) times.push_back(seconds);

@@ -5,7 +5,9 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/printer_testing.h"
@@ -86,14 +88,8 @@ PrinterStatus statusOf(const Destination& destination) {
                           state == nullptr ? IPP_PSTATE_IDLE : std::atoi(state), reasons == nullptr ? "" : reasons);
 }
 
-struct ReasonRule {
-    std::string_view keyword;
-    PrinterStatus result;
-};
-constexpr ReasonRule paperReasons[] = {
-    {"media-empty", PrinterStatus::outOfPaper},
-    {"media-needed", PrinterStatus::outOfPaper},
-};
+// The reasons that mean the printer has no paper to print on.
+constexpr std::string_view paperReasons[] = {"media-empty", "media-needed"};
 
 // A reason's severity is its suffix; one without a suffix is CUPS's own bookkeeping ("paused",
 // "connecting-to-device"), not a fault of the printer.
@@ -160,11 +156,11 @@ std::string jobTitleOf(std::string_view title) {
 PrinterStatus queueFailureOf(bool accepting, int state, std::string_view reasons) {
     if (!accepting) return PrinterStatus::unavailable;
     // Out of paper wins over a stopped queue: CUPS stops a queue whose printer ran out.
-    for (const auto& rule : paperReasons)
-        if (anyReason(reasons, [&](Reason reason) {
-                return reason.keyword == rule.keyword && reason.severity != Severity::report;
-            }))
-            return rule.result;
+    if (anyReason(reasons, [](Reason reason) {
+            return reason.severity != Severity::report &&
+                   std::find(std::begin(paperReasons), std::end(paperReasons), reason.keyword) != std::end(paperReasons);
+        }))
+        return PrinterStatus::outOfPaper;
     if (state == IPP_PSTATE_STOPPED) return PrinterStatus::timeout;
     if (anyReason(reasons, [](Reason reason) { return reason.severity == Severity::error; })) return PrinterStatus::fault;
     return PrinterStatus::ok;

@@ -36,7 +36,6 @@ constexpr RouteSource routeSources[] = {
     {"PRINTER", false},
 };
 
-bool opened = false;
 bool toQueue = false;
 std::string destinationName;
 std::string jobBytes; // a CUPS job's bytes until it ends
@@ -129,7 +128,6 @@ bool openPrinter() {
     const PrinterRoute route =
         choosePrinterRoute(chosenDestination, [](const char* variable) -> const char* { return std::getenv(variable); });
     if (!openRoute(route)) return false;
-    opened = true;
     // The kernel's drivers retry a failing printer for ever unless told to give up with an error.
     abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
     // A FIFO whose reader, or a scheduler that, went away must give an error, not end the program.
@@ -167,7 +165,8 @@ PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(c
 }
 
 PrinterStatus printerSend(std::uint8_t byte) {
-    if (!opened && !openPrinter()) return PrinterStatus::unavailable;
+    // Open means a port or a queue: a route that failed left neither, so the next byte tries again.
+    if (port < 0 && !toQueue && !openPrinter()) return PrinterStatus::unavailable;
     if (toQueue) {
         // Read at the job's first byte, so a queue that cannot print is reported where a port would be.
         if (jobBytes.empty()) {
@@ -198,7 +197,6 @@ PrinterStatus printerEndJob(std::string_view title) {
 
 void printerClose() {
     jobBytes.clear();
-    opened = false;
     toQueue = false;
     if (port < 0) return;
     if (abortOnError) ::ioctl(port, LPABORT, 0);
