@@ -263,12 +263,8 @@ void draw() {
 // once: there is no screen to report it on, and the window may never grow.
 void endOnBreakWhileTooSmall() {
     if (!tooSmall) return;
-    for (std::size_t at = nextTyped; at < typed.size(); ++at) {
-        if (typed[at] != keys::ctrlC) continue;
-        runEndCleanup();
-        restoreTerminalNow();
-        std::exit(platform::exitInterrupted);
-    }
+    for (std::size_t at = nextTyped; at < typed.size(); ++at)
+        if (typed[at] == keys::ctrlC) platform::endProgram(platform::exitInterrupted);
 }
 
 // The last drawing of a run, its blank rows in the terminal's own colours.
