@@ -159,8 +159,7 @@ namespace {
 
 bool plainBlankRow(const Screen& screen, int row) {
     for (const Cell& cell : screen.cells[row]) {
-        bool blankGlyph = cell.code == 0 || cell.code == 32 || cell.code == 255;
-        if (!blankGlyph || attrBackground(cell.attr) != 0 || attrBlink(cell.attr)) return false;
+        if (!blankGlyph(cell.code) || attrBackground(cell.attr) != 0 || attrBlink(cell.attr)) return false;
     }
     return true;
 }

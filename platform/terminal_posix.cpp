@@ -193,8 +193,7 @@ void placePromptAfterScreen() {
     for (int row = platform::screenRows - 1; row >= promptRow; --row) {
         bool holdsSomething = false;
         for (const platform::Cell& cell : platform::screen.cells[row]) {
-            bool blankGlyph = cell.code == 0 || cell.code == 32 || cell.code == 255;
-            holdsSomething = holdsSomething || !blankGlyph || platform::attrBackground(cell.attr) != 0;
+            holdsSomething = holdsSomething || !platform::blankGlyph(cell.code) || platform::attrBackground(cell.attr) != 0;
         }
         if (holdsSomething) {
             promptRow = row + 1;
