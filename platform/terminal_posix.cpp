@@ -110,42 +110,7 @@ void onBrokenPipe(int signalNumber, siginfo_t* info, void*) {
     onFatalSignal(signalNumber);
 }
 
-void installStopHandler(int signalNumber);
-
-// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
-// signal's own default action, so the shell sees the stop it expects. When the program is in the
-// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
-// the terminal again and redraws.
-void onStopSignal(int signalNumber) {
-    int savedErrno = errno;
-    bool tookTerminal = rawModeOn;
-    if (rawModeOn && ::tcgetpgrp(ttyFd) == ::getpgrp()) restoreTerminal();
-    ::signal(signalNumber, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    ::raise(signalNumber);
-    // Delivered here, to the default action: the stop. A group with no shell left to continue it
-    // (an orphaned one) is not stopped by the system, and goes on at once.
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    installStopHandler(signalNumber);
-    if (tookTerminal) {
-        continued = 1;
-        char byte = 1;
-        ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-        (void)ignored;
-    }
-    errno = savedErrno;
-}
-
-void installStopHandler(int signalNumber) {
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigfillset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(signalNumber, &stop, nullptr);
-}
-
+// Async-signal-safe.
 bool inForeground() { return ::tcgetpgrp(ttyFd) == ::getpgrp(); }
 
 void onWakeSignal(int signalNumber) {
@@ -156,6 +121,38 @@ void onWakeSignal(int signalNumber) {
     ssize_t ignored = ::write(wakePipe[1], &byte, 1);
     (void)ignored;
     errno = savedErrno;
+}
+
+void installStopHandler(int signalNumber);
+
+// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
+// signal's own default action, so the shell sees the stop it expects. When the program is in the
+// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
+// the terminal again and redraws.
+void onStopSignal(int signalNumber) {
+    int savedErrno = errno;
+    bool tookTerminal = rawModeOn;
+    if (rawModeOn && inForeground()) restoreTerminal();
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::raise(signalNumber);
+    // Delivered here, to the default action: the stop. A group with no shell left to continue it
+    // (an orphaned one) is not stopped by the system, and goes on at once with no SIGCONT: the
+    // wake-up a SIGCONT brings is given here.
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    installStopHandler(signalNumber);
+    if (tookTerminal) onWakeSignal(SIGCONT);
+    errno = savedErrno;
+}
+
+void installStopHandler(int signalNumber) {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigfillset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(signalNumber, &stop, nullptr);
 }
 
 bool enterRawMode() {
