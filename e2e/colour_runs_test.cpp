@@ -63,6 +63,11 @@ TEST(ColourRuns, everyColourAfterEveryOtherIsEnded) {
     e2e::PtySession term;
     ASSERT_TRUE(term.start(probe));
     ASSERT_TRUE(term.waitForText("PROBE")) << term.screenText();
+    // "PROBE" opens the first frame, which may come in several reads: the check reads the whole of it,
+    // up to its bottom row and the move to the entry row that ends it.
+    ASSERT_TRUE(term.waitUntil([&] {
+        return term.rowText(24).find_first_not_of(' ') != std::string::npos && term.cursorRow() != 24;
+    })) << term.screenText();
     EXPECT_EQ(unendedBrightRun(term.output()), "");
     EXPECT_NE(term.output().find("\x1b[25"), std::string::npos) << "the blink is ended with 25";
 }

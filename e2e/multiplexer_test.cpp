@@ -3,7 +3,6 @@
 // terminal it is attached to. They pass a quick Esc and the next key in one read, keep their own idea
 // of the colours, and translate the line-drawing set for the terminal outside.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,39 +26,17 @@ namespace dialog = testsupport::calculatordialog;
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 const std::string ties = E2E_BUILD_DIR "/ties";
 
-// A command's standard output (and error), run to its end; status -1 when it could not run.
+// A command's standard output (and error), run to its end; status -1 when it could not run. The
+// harness's own detached run does the work; env finds the command on the PATH.
 struct Ran {
     int status = -1;
     std::string out;
 };
 
 Ran runCommand(const std::vector<std::string>& words) {
-    Ran ran;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return ran;
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        std::vector<char*> argv;
-        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
+    e2e::DetachedRun run = e2e::runWithoutTerminal("/usr/bin/env", words, 60000);
+    bool exited = run.finished && WIFEXITED(run.waitStatus);
+    return {exited ? WEXITSTATUS(run.waitStatus) : -1, run.out + run.err};
 }
 
 bool installed(const char* program) { return runCommand({"sh", "-c", std::string("command -v ") + program}).status == 0; }

@@ -69,10 +69,13 @@ bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options
                 }
                 value = argv[at] + 2;
             }
+        } else if (word == "--") {
+            // It ends the options, and nothing may follow it.
+            if (at + 1 >= argc) continue;
+            reason = "no operands are taken after '--'";
+            return false;
         } else {
-            reason = word == "--" ? "no operands are taken after '--'"
-                                  : "unexpected argument '" + std::string(word) + "'";
-            if (word == "--" && at + 1 >= argc) continue;
+            reason = "unexpected argument '" + std::string(word) + "'";
             return false;
         }
         if (option->takesValue && value == nullptr) {

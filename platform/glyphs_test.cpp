@@ -96,6 +96,19 @@ TEST_F(NarrowGlyphs, theRendererSwitchesForARunAndLeavesTheSetAtTheEnd) {
     EXPECT_EQ(echo, "e");
 }
 
+// Every drawing of the whole window sets the line-drawing set up again, the closing one too: after a
+// stop the shell may have changed it, and the closing screen's boxes would show as letters.
+TEST_F(NarrowGlyphs, theClosingScreenOfAnUnknownFrameSetsTheLineDrawingSetUpFirst) {
+    platform::useNarrowGlyphs(latin1, xtermPairs, "\x1b(0", "\x1b(B", "\x1b)0");
+    platform::Frame front;
+    platform::Screen screen;
+    screen.cells[0][0] = {218, 0x07};
+    std::string out;
+    platform::renderClosingScreen(front, screen, out);
+    EXPECT_EQ(out.rfind("\x1b)0\x1b[0m\x1b[H\x1b[J", 0), 0u) << out;
+    EXPECT_NE(out.find("\x1b(0l\x1b(B"), std::string::npos) << out;
+}
+
 TEST(NarrowInput, bytesFrom128UpAreTheSetsCharacters) {
     int codes[128];
     for (int k = 0; k < 128; ++k) codes[k] = platform::cp437FromUnicode(static_cast<char32_t>(0x80 + k));

@@ -123,16 +123,24 @@ int sgrBackground(int pcColour) { return 40 + sgrOfPc[pcColour & 7]; }
 
 void invalidateFrame(Frame& front) { front.valid = false; }
 
+namespace {
+
+// The start of every drawing of the whole screen. Clear first: in a larger window the area beside and
+// below the screen keeps nothing old. Whoever had the terminal before may have changed which set the
+// line-drawing switch selects, so that is set up again too.
+void clearWholeWindow(Frame& front, std::string& out) {
+    out += setUpLineDrawing();
+    out += "\x1b[0m\x1b[H\x1b[J";
+    front.row = 0;
+    front.col = 0;
+    front.attr = -1;
+}
+
+} // namespace
+
 void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
     bool all = !front.valid;
-    if (all) {
-        // Clear first: in a larger window the area beside and below the screen keeps nothing old.
-        out += setUpLineDrawing();
-        out += "\x1b[0m\x1b[H\x1b[J";
-        front.row = 0;
-        front.col = 0;
-        front.attr = -1;
-    }
+    if (all) clearWholeWindow(front, out);
     for (int row = 0; row < screenRows; ++row)
         for (int col = 0; col < screenCols; ++col)
             if (all || !(wanted.cells[row][col] == front.cells[row][col])) drawCell(front, wanted, row, col, out);
@@ -151,8 +159,7 @@ namespace {
 
 bool plainBlankRow(const Screen& screen, int row) {
     for (const Cell& cell : screen.cells[row]) {
-        bool blankGlyph = cell.code == 0 || cell.code == 32 || cell.code == 255;
-        if (!blankGlyph || attrBackground(cell.attr) != 0 || attrBlink(cell.attr)) return false;
+        if (!blankGlyph(cell.code) || attrBackground(cell.attr) != 0 || attrBlink(cell.attr)) return false;
     }
     return true;
 }
@@ -167,9 +174,7 @@ void renderClosingScreen(Frame& front, const Screen& wanted, std::string& out) {
         allBlank = allBlank && blankRows[row];
     }
     if (!front.valid || allBlank) {
-        out += "\x1b[0m\x1b[H\x1b[J";
-        front.row = 0;
-        front.col = 0;
+        clearWholeWindow(front, out);
         // Rows left to draw are marked as showing something else.
         for (int row = 0; row < screenRows; ++row)
             for (int col = 0; col < screenCols; ++col) {

@@ -40,6 +40,9 @@ constexpr int attrForeground(std::uint8_t attr) { return attr & 15; }
 constexpr int attrBackground(std::uint8_t attr) { return (attr >> 4) & 7; }
 constexpr bool attrBlink(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
+// The codes whose glyph shows nothing but its background: the null, the space and the no-break space.
+constexpr bool blankGlyph(std::uint8_t code) { return code == 0 || code == 32 || code == 255; }
+
 // Puts every cell back to a blank in white on black, the cursor home and the whole screen scrolling.
 void resetScreen();
 

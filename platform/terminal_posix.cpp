@@ -110,42 +110,7 @@ void onBrokenPipe(int signalNumber, siginfo_t* info, void*) {
     onFatalSignal(signalNumber);
 }
 
-void installStopHandler(int signalNumber);
-
-// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
-// signal's own default action, so the shell sees the stop it expects. When the program is in the
-// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
-// the terminal again and redraws.
-void onStopSignal(int signalNumber) {
-    int savedErrno = errno;
-    bool tookTerminal = rawModeOn;
-    if (rawModeOn && ::tcgetpgrp(ttyFd) == ::getpgrp()) restoreTerminal();
-    ::signal(signalNumber, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    ::raise(signalNumber);
-    // Delivered here, to the default action: the stop. A group with no shell left to continue it
-    // (an orphaned one) is not stopped by the system, and goes on at once.
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    installStopHandler(signalNumber);
-    if (tookTerminal) {
-        continued = 1;
-        char byte = 1;
-        ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-        (void)ignored;
-    }
-    errno = savedErrno;
-}
-
-void installStopHandler(int signalNumber) {
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigfillset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(signalNumber, &stop, nullptr);
-}
-
+// Async-signal-safe.
 bool inForeground() { return ::tcgetpgrp(ttyFd) == ::getpgrp(); }
 
 void onWakeSignal(int signalNumber) {
@@ -156,6 +121,38 @@ void onWakeSignal(int signalNumber) {
     ssize_t ignored = ::write(wakePipe[1], &byte, 1);
     (void)ignored;
     errno = savedErrno;
+}
+
+void installStopHandler(int signalNumber);
+
+// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
+// signal's own default action, so the shell sees the stop it expects. When the program is in the
+// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
+// the terminal again and redraws.
+void onStopSignal(int signalNumber) {
+    int savedErrno = errno;
+    bool tookTerminal = rawModeOn;
+    if (rawModeOn && inForeground()) restoreTerminal();
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::raise(signalNumber);
+    // Delivered here, to the default action: the stop. A group with no shell left to continue it
+    // (an orphaned one) is not stopped by the system, and goes on at once with no SIGCONT: the
+    // wake-up a SIGCONT brings is given here.
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    installStopHandler(signalNumber);
+    if (tookTerminal) onWakeSignal(SIGCONT);
+    errno = savedErrno;
+}
+
+void installStopHandler(int signalNumber) {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigfillset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(signalNumber, &stop, nullptr);
 }
 
 bool enterRawMode() {
@@ -193,8 +190,7 @@ void placePromptAfterScreen() {
     for (int row = platform::screenRows - 1; row >= promptRow; --row) {
         bool holdsSomething = false;
         for (const platform::Cell& cell : platform::screen.cells[row]) {
-            bool blankGlyph = cell.code == 0 || cell.code == 32 || cell.code == 255;
-            holdsSomething = holdsSomething || !blankGlyph || platform::attrBackground(cell.attr) != 0;
+            holdsSomething = holdsSomething || !platform::blankGlyph(cell.code) || platform::attrBackground(cell.attr) != 0;
         }
         if (holdsSomething) {
             promptRow = row + 1;
@@ -263,12 +259,8 @@ void draw() {
 // once: there is no screen to report it on, and the window may never grow.
 void endOnBreakWhileTooSmall() {
     if (!tooSmall) return;
-    for (std::size_t at = nextTyped; at < typed.size(); ++at) {
-        if (typed[at] != keys::ctrlC) continue;
-        runEndCleanup();
-        restoreTerminalNow();
-        std::exit(platform::exitInterrupted);
-    }
+    for (std::size_t at = nextTyped; at < typed.size(); ++at)
+        if (typed[at] == keys::ctrlC) platform::endProgram(platform::exitInterrupted);
 }
 
 // The last drawing of a run, its blank rows in the terminal's own colours.
