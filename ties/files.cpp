@@ -235,18 +235,27 @@ std::string existingSpelling(std::string_view name, std::string_view newName) {
     return found.empty() ? std::string(newName) : found.front();
 }
 
-bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
-    std::string target = existingSpelling(name, newName);
-    // Non-blocking so that a pipe of that name without a reader fails instead of waiting.
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+namespace {
+
+// A writer on a file just made, empty: nothing pending, nothing written, its start a whole point.
+void startWriting(TextWriter& writer, int fd) {
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
     writer.wholeWritten = 0;
+}
+
+} // namespace
+
+bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
+    std::string target = existingSpelling(name, newName);
+    // Non-blocking so that a pipe of that name without a reader fails instead of waiting.
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    startWriting(writer, fd);
     return true;
 }
 
@@ -257,12 +266,7 @@ bool createTemporary(TextWriter& writer, char* pattern) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    writer.fd = fd;
-    writer.pending.clear();
-    writer.failed = false;
-    writer.written = 0;
-    writer.wholeEnds.assign(1, 0);
-    writer.wholeWritten = 0;
+    startWriting(writer, fd);
     return true;
 }
 
