@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "e2e/pty_session.h"
@@ -237,6 +239,21 @@ TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
     EXPECT_TRUE(run.exitedWith(1));
     EXPECT_EQ(run.err, "platform_probe: this program needs a terminal\n");
     EXPECT_EQ(run.out, "");
+}
+
+// A start that fails half-way (the terminal opened, its wake-up pipe refused) says so in one line,
+// gives back every descriptor it had opened and leaves the terminal's modes alone.
+TEST_F(ProbeTest, aStartThatFailsHalfWayClosesWhatItOpened) {
+    testsupport::ScratchFolder folder("probe_half_start");
+    ASSERT_FALSE(folder.path.empty());
+    e2e::Options options;
+    options.stderrPath = folder.at("err");
+    ASSERT_TRUE(term.start(probe, {"onedescriptor"}, options));
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
+    EXPECT_EQ(testsupport::readFile(options.stderrPath),
+              "platform_probe: cannot set up the terminal: " + std::string(std::strerror(EMFILE)) + "\n");
+    EXPECT_EQ(term.termiosChanges(), "");
 }
 
 TEST_F(ProbeTest, aLargePasteIsTakenWhole) {
