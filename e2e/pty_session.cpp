@@ -17,6 +17,7 @@
 extern char** environ;
 
 #include "e2e/utf8.h"
+#include "testsupport/poll.h"
 
 namespace e2e {
 
@@ -272,16 +273,13 @@ void PtySession::pump(int milliseconds) {
 }
 
 bool PtySession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     readAvailable(0);
-    for (;;) {
-        if (condition()) return true;
-        int left = msLeft(deadline);
-        if (left == 0) return false;
-        // Wake now and then even without output, so conditions on the process are seen too.
-        readAvailable(left < 20 ? left : 20);
+    // Each wait ends with the program's next output, or after a short while without any, so that
+    // conditions on the process are seen too.
+    return testsupport::pollFor(condition, timeoutMs, [this](int milliseconds) {
+        readAvailable(milliseconds);
         reap(false);
-    }
+    });
 }
 
 bool PtySession::waitForText(std::string_view utf8, int timeoutMs) {
