@@ -141,14 +141,14 @@ TEST_P(CalculatorResized, midEntryKeepsTheScreenAndTheEntry) {
     term.send("30-06 Springfield\r15");
     ASSERT_TRUE(term.waitForTextAt(1, 9, "BULLET WEIGHT    15")) << screenOf(term);
     ASSERT_TRUE(cursorAt(1, 28));
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle());
     const Snapshot before = snapshotOf(term);
 
     term.resize(change.rows, change.cols);
     if (change.tooSmall) {
         ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << screenOf(term);
     } else {
-        term.pump(100);
+        ASSERT_TRUE(term.waitIdle()); // the whole screen drawn for the larger window
     }
     term.resize(rows, cols);
     ASSERT_TRUE(term.waitUntil([&] { return snapshotOf(term) == before; })) << screenOf(term);
@@ -191,6 +191,7 @@ TEST_F(Calculator, aPasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     std::string paste;
     for (int i = 0; i < 10240; ++i) paste += static_cast<char>('a' + i % 26);
+    const std::uint64_t read = term.bytesReadByProgram();
     term.send(paste);
     // The entry starts in column 41 of row 1: 40 characters there, then whole rows.
     const int lastRow = (40 + 255 - 1) / cols;
@@ -198,7 +199,7 @@ TEST_F(Calculator, aPasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
     ASSERT_TRUE(term.waitUntil([&] { return term.bells() > 0 && term.cursorRow() == lastRow && term.cursorCol() == lastCol + 1; },
                                20000))
         << screenOf(term);
-    term.pump(200);
+    ASSERT_TRUE(term.waitIdle(read + paste.size(), 20000)) << "the rest of the paste not taken";
     std::string shown;
     for (int at = 0; at < 255; ++at) shown += e2e::utf8Of(term.glyph((40 + at) / cols, (40 + at) % cols));
     EXPECT_EQ(shown, paste.substr(0, 255));
@@ -274,7 +275,7 @@ struct TieTool : ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(start(true));
         ASSERT_NO_FATAL_FAILURE(dialog::waitForScoreField(term, "Data entry for criterion 1: Inner tens ___"));
         ASSERT_TRUE(term.waitForText("  1 Tom Hale           594:      0")) << screenOf(term);
-        term.pump(50);
+        ASSERT_TRUE(term.waitIdle());
     }
     std::string file(const char* name) const { return readFile(folder.path / name); }
 };
@@ -283,12 +284,12 @@ TEST_F(TieTool, resizedInTheTieDialogKeepsTheScreenAndTheTypedScore) {
     ASSERT_NO_FATAL_FAILURE(startAtTieDialog());
     term.send("30");
     ASSERT_TRUE(term.waitForText("  1 Tom Hale           594:      0  30")) << screenOf(term);
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle());
     const Snapshot before = snapshotOf(term);
     term.resize(20, 60);
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << screenOf(term);
     term.resize(30, 100);
-    term.pump(100);
+    ASSERT_TRUE(term.waitIdle());
     term.resize(rows, cols);
     ASSERT_TRUE(term.waitUntil([&] { return snapshotOf(term) == before; })) << screenOf(term);
     // Tom's 30 typed before the resize, Mia's 31 after it.
@@ -387,7 +388,7 @@ TEST_P(Stopped, restoresTheTerminalAndLeavesNoPartBlock) {
         ASSERT_TRUE(term.waitForText(point.waits[at])) << point.waits[at] << "\n" << screenOf(term);
         if (at < point.keys.size()) term.send(point.keys[at]);
     }
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle()) << screenOf(term);
     term.signal(stopSignal);
     ASSERT_TRUE(term.waitExit()) << screenOf(term);
     EXPECT_TRUE(term.termSignal() == stopSignal || term.exitedWith(128 + stopSignal)) << term.exitDescription();

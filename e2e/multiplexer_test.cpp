@@ -7,16 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/poll.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
@@ -41,15 +40,7 @@ Ran runCommand(const std::vector<std::string>& words) {
 
 bool installed(const char* program) { return runCommand({"sh", "-c", std::string("command -v ") + program}).status == 0; }
 
-// Polls until condition() holds, for at most timeoutMs.
-template <typename Condition> bool pollFor(Condition condition, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using testsupport::pollFor;
 
 // The program's command line in the pane: the program, then its status once it ends, then a wait for
 // a line, so the pane and its last screen stay for the test to read.

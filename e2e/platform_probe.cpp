@@ -3,9 +3,16 @@
 // pick the way out: Ctrl+Q endProgram(0), Ctrl+X return from main, Ctrl+C "*Break*" and
 // endProgram(2), Ctrl+K abort(); Ctrl+G rings the bell, Ctrl+D throws typed keys away.
 // With the argument "echo" the bottom row stays still ("ECHO"), so only the echo reaches the terminal.
+// With "onedescriptor" the process may open only one more descriptor, so the start gets the terminal
+// but not its wake-up pipe; a start that fails names on standard error every descriptor it left open.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -41,11 +48,40 @@ void showKey(int key, long count) {
     putText(24, 0, line, platform::makeAttr(7, 0));
 }
 
+constexpr int descriptorsLooked = 64;
+
+std::vector<bool> openDescriptors() {
+    std::vector<bool> open(descriptorsLooked);
+    for (int fd = 0; fd < descriptorsLooked; ++fd) open[static_cast<std::size_t>(fd)] = ::fcntl(fd, F_GETFD) != -1;
+    return open;
+}
+
+// Room for one descriptor more than are open now: the limit just above the lowest free one.
+void allowOneMoreDescriptor() {
+    std::vector<bool> open = openDescriptors();
+    int lowestFree = 0;
+    while (lowestFree < descriptorsLooked && open[static_cast<std::size_t>(lowestFree)]) ++lowestFree;
+    rlimit limit{static_cast<rlim_t>(lowestFree + 1), static_cast<rlim_t>(lowestFree + 1)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void reportLeftOpen(const std::vector<bool>& before) {
+    std::vector<bool> after = openDescriptors();
+    for (int fd = 0; fd < descriptorsLooked; ++fd)
+        if (after[static_cast<std::size_t>(fd)] && !before[static_cast<std::size_t>(fd)])
+            std::fprintf(stderr, "platform_probe: descriptor %d left open\n", fd);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool quiet = argc > 1 && std::strcmp(argv[1], "echo") == 0;
-    if (!platform::startTerminal()) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "onedescriptor") == 0) allowOneMoreDescriptor();
+    const std::vector<bool> openBefore = openDescriptors();
+    if (!platform::startTerminal()) {
+        reportLeftOpen(openBefore);
+        return 1;
+    }
     platform::resetScreen();
     drawHeader();
     if (quiet)

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -17,6 +18,7 @@
 extern char** environ;
 
 #include "e2e/utf8.h"
+#include "testsupport/poll.h"
 
 namespace e2e {
 
@@ -37,6 +39,23 @@ int pcColour(const VTermColor& colour, bool isForeground) {
     if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -2;
     int index = colour.indexed.idx;
     return index < 8 ? pcOfSgr[index] : 8 + pcOfSgr[index - 8];
+}
+
+// True when the process sleeps in the real terminal backend's wait for a key, as /proc tells it: in
+// poll or ppoll on two descriptors with no time limit (the wait for the rest of an Esc sequence has
+// one). A process that runs shows as "running" there.
+bool asleepInKeyWait(pid_t pid) {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    if (file == nullptr) return false;
+    long number = -1;
+    unsigned long long fds = 0, count = 0, timeout = 0;
+    const bool read = std::fscanf(file, "%ld %llx %llx %llx", &number, &fds, &count, &timeout) == 4;
+    std::fclose(file);
+    if (!read || count != 2) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return (timeout & 0xffffffffULL) == 0xffffffffULL; // the int -1
+#endif
+    return number == SYS_ppoll && timeout == 0; // no timespec
 }
 
 std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
@@ -272,16 +291,32 @@ void PtySession::pump(int milliseconds) {
 }
 
 bool PtySession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     readAvailable(0);
-    for (;;) {
-        if (condition()) return true;
-        int left = msLeft(deadline);
-        if (left == 0) return false;
-        // Wake now and then even without output, so conditions on the process are seen too.
-        readAvailable(left < 20 ? left : 20);
+    // Each wait ends with the program's next output, or after a short while without any, so that
+    // conditions on the process are seen too.
+    return testsupport::pollFor(condition, timeoutMs, [this](int milliseconds) {
+        readAvailable(milliseconds);
         reap(false);
+    });
+}
+
+bool PtySession::waitIdle(std::uint64_t readAtLeast, int timeoutMs) {
+    if (!waitUntil([&] { return bytesReadByProgram() >= readAtLeast && asleepInKeyWait(pid); }, timeoutMs)) return false;
+    // Asleep, it has written all it drew; a read on the master side takes in what the kernel still
+    // passes on.
+    while (readAvailable(0)) {
     }
+    return true;
+}
+
+std::uint64_t PtySession::bytesReadByProgram() const {
+    if (pid <= 0 || ended) return 0;
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+    if (file == nullptr) return 0;
+    unsigned long long bytes = 0;
+    const bool read = std::fscanf(file, "rchar: %llu", &bytes) == 1;
+    std::fclose(file);
+    return read ? bytes : 0;
 }
 
 bool PtySession::waitForText(std::string_view utf8, int timeoutMs) {

@@ -21,12 +21,15 @@
 // Options redirect standard input, output or error to files, set the working folder, add environment
 // entries and put text on the terminal before the program starts (it should end up in the scrollback,
 // see scrollbackLines()). output() holds every byte the program wrote to the terminal, so a test can
-// count what one keystroke cost: remember output().size(), send, waitUntil(...), subtract.
+// count what one keystroke cost: remember output().size(), send, waitIdle(), subtract. A check that
+// something did not happen comes after waitIdle (given what was sent: bytesReadByProgram() before
+// sending, plus its size), never after a fixed pump.
 // runWithoutTerminal() starts a program in a new session with no controlling terminal at all.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -91,6 +94,13 @@ struct PtySession {
     bool waitForTextAt(int row, int col, std::string_view utf8, int timeoutMs = 5000);
     // Pumps until condition() holds, or the time is up.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // Pumps until the program, having read at least readAtLeast bytes in all (bytesReadByProgram), is
+    // asleep waiting for its next key in the real terminal backend (poll on its two descriptors, the
+    // terminal and the wake-up pipe, with no time limit); then reads all it wrote before that. The
+    // sign that a key, a resize or a signal has had every effect it will have.
+    bool waitIdle(std::uint64_t readAtLeast = 0, int timeoutMs = 5000);
+    // How many bytes the program has read so far, from its terminal and anywhere else (0 once it is gone).
+    std::uint64_t bytesReadByProgram() const;
 
     // The screen as the terminal shows it.
     int rows() const { return rowCount; }

@@ -59,7 +59,11 @@ TEST(PtySession, tellsExitStatusSignalsAndChangedModes) {
 
 TEST(PtySession, feedsInputAndResizes) {
     e2e::PtySession term;
-    ASSERT_TRUE(runShell(term, "trap 'stty size' WINCH; echo go; sleep 1; read line; echo \"got $line\"",
+    // The shell waits for the resize before it reads (a wait that the trap ends), so the trap never
+    // falls into the read.
+    ASSERT_TRUE(runShell(term,
+                         "sleep 60 & sleeper=$!; trap 'stty size; kill $sleeper' WINCH; echo go; wait $sleeper; "
+                         "read line; echo \"got $line\"",
                          sized(20, 60)));
     ASSERT_TRUE(term.waitForText("go"));
     term.resize(30, 100);
@@ -68,6 +72,19 @@ TEST(PtySession, feedsInputAndResizes) {
     EXPECT_EQ(term.cols(), 100);
     term.send("hello\r");
     ASSERT_TRUE(term.waitForText("got hello")) << term.screenText();
+}
+
+// What the program read is counted, and only the real terminal backend's wait for a key counts as
+// idle: a shell waiting for its child is not.
+TEST(PtySession, countsTheBytesReadAndKnowsNoIdleButTheKeyWait) {
+    e2e::PtySession term;
+    ASSERT_TRUE(runShell(term, "echo ready; read line; echo \"got $line\"; sleep 60"));
+    ASSERT_TRUE(term.waitForText("ready"));
+    const std::uint64_t read = term.bytesReadByProgram();
+    term.send("hello\r");
+    ASSERT_TRUE(term.waitForText("got hello"));
+    EXPECT_GE(term.bytesReadByProgram(), read + 6);
+    EXPECT_FALSE(term.waitIdle(0, 100));
 }
 
 TEST(PtySession, keepsWhatWasShownBeforeInTheScrollback) {

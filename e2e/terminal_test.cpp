@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "e2e/pty_session.h"
@@ -102,7 +104,7 @@ TEST_F(ProbeTest, echoedCharactersCostFewBytes) {
         std::size_t before = term.output().size();
         term.send(std::string(1, c));
         ASSERT_TRUE(term.waitUntil([&] { return term.output().size() > before && term.cursorCol() > 0; }));
-        term.pump(20);
+        ASSERT_TRUE(term.waitIdle());
         EXPECT_LE(term.output().size() - before, 16u);
     }
     EXPECT_EQ(term.rowText(4).substr(0, 8), "abcdefgh");
@@ -172,8 +174,9 @@ TEST_F(ProbeTest, aSmallWindowShowsTheNoticeUntilItIsLargeEnough) {
     ASSERT_TRUE(term.start(probe, {}, sized(20, 60)));
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << term.screenText();
     EXPECT_FALSE(term.contains("PROBE"));
+    const std::uint64_t read = term.bytesReadByProgram();
     term.send("ab\x1b[A"); // typed meanwhile: kept, not acted on
-    term.pump(100);
+    ASSERT_TRUE(term.waitIdle(read + 5));
     EXPECT_FALSE(term.contains("KEY"));
     term.resize(22, 80); // still too few rows
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows"));
@@ -197,7 +200,7 @@ TEST_F(ProbeTest, everyResizeRedrawsTheWholeScreen) {
     std::size_t before = term.output().size();
     term.resize(30, 100);
     ASSERT_TRUE(term.waitUntil([&] { return term.output().size() - before >= 2000; }));
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle());
     EXPECT_EQ(term.rowText(0).substr(0, 5), "PROBE");
     EXPECT_EQ(term.rowText(4).substr(0, 5), "hello");
     EXPECT_EQ(term.rowText(0).substr(80).find_first_not_of(' '), std::string::npos); // nothing beside it
@@ -206,8 +209,8 @@ TEST_F(ProbeTest, everyResizeRedrawsTheWholeScreen) {
     before = term.output().size();
     term.resize(25, 80);
     ASSERT_TRUE(term.waitUntil([&] { return term.output().size() - before >= 2000; }));
-    term.pump(50);
-    ASSERT_TRUE(term.waitForText("PROBE"));
+    ASSERT_TRUE(term.waitIdle());
+    EXPECT_TRUE(term.contains("PROBE"));
     EXPECT_EQ(term.rowText(4).substr(0, 5), "hello");
     term.send(" again");
     ASSERT_TRUE(term.waitForText("hello again"));
@@ -239,6 +242,21 @@ TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
     EXPECT_EQ(run.out, "");
 }
 
+// A start that fails half-way (the terminal opened, its wake-up pipe refused) says so in one line,
+// gives back every descriptor it had opened and leaves the terminal's modes alone.
+TEST_F(ProbeTest, aStartThatFailsHalfWayClosesWhatItOpened) {
+    testsupport::ScratchFolder folder("probe_half_start");
+    ASSERT_FALSE(folder.path.empty());
+    e2e::Options options;
+    options.stderrPath = folder.at("err");
+    ASSERT_TRUE(term.start(probe, {"onedescriptor"}, options));
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
+    EXPECT_EQ(testsupport::readFile(options.stderrPath),
+              "platform_probe: cannot set up the terminal: " + std::string(std::strerror(EMFILE)) + "\n");
+    EXPECT_EQ(term.termiosChanges(), "");
+}
+
 TEST_F(ProbeTest, aLargePasteIsTakenWhole) {
     startProbe();
     std::string paste;
@@ -256,9 +274,11 @@ TEST_F(ProbeTest, aLargePasteIsTakenWhole) {
 
 TEST_F(ProbeTest, discardedKeysAreGone) {
     startProbe();
+    const std::uint64_t read = term.bytesReadByProgram();
     term.send("\x04lost"); // typed before the discarding key was handled
     ASSERT_TRUE(term.waitForTextAt(24, 0, keyLine(4)));
-    term.pump(300);
+    // Back at the wait for a key once the pause and the discard are over.
+    ASSERT_TRUE(term.waitIdle(read + 5));
     term.send("kept");
     ASSERT_TRUE(term.waitForText("kept"));
     EXPECT_FALSE(term.contains("lost"));

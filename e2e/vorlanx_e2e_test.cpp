@@ -163,7 +163,7 @@ bool defaultColourBlank(const VTermScreenCell& cell) {
 
 TEST_F(CalculatorTest, TitleScreenShowsItsTextsWhiteOnBlackWithTheCursorAfterTheQuestion) {
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle());
     expectTitleScreen("");
 }
 
@@ -209,8 +209,7 @@ TEST_F(CalculatorTest, CtrlCInAnEntryShowsBreakWaitsForAKeyAndRestoresTheTermina
     ASSERT_TRUE(term.waitForTextAt(1, 9, "BULLET WEIGHT    15*Break*")) << term.screenText();
     ASSERT_TRUE(term.waitForTextAt(3, 0, "Hit any key to return to system")) << term.screenText();
     EXPECT_TRUE(rowBlank(term, 2)) << term.rowText(2);
-    term.pump(50);
-    EXPECT_TRUE(term.running()) << "ended before its key: " << term.exitDescription();
+    EXPECT_TRUE(term.waitIdle()) << "ended before its key: " << term.exitDescription();
     ASSERT_TRUE(pressKeyUntilEnd()) << term.screenText();
     EXPECT_TRUE(term.exitedWith(130)) << term.exitDescription();
     expectTerminalRestored();
@@ -228,7 +227,7 @@ TEST_F(CalculatorTest, SigtermWhileWaitingForAKeyRestoresTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
     term.send("\r"); // instructions wanted
     ASSERT_TRUE(term.waitForTextAt(21, 0, "Press any key to continue")) << term.screenText();
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle());
     term.signal(SIGTERM);
     ASSERT_TRUE(term.waitExit()) << term.screenText();
     EXPECT_EQ(term.termSignal(), SIGTERM) << term.exitDescription();
@@ -245,8 +244,9 @@ TEST_F(CalculatorTest, ASmallWindowShowsTheNoticeUntilItGrowsThenTheWholeTitleSc
     ASSERT_TRUE(term.start(vorlanx, {}, small));
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << term.screenText();
     EXPECT_FALSE(term.contains("VORLANX"));
+    const std::uint64_t read = term.bytesReadByProgram();
     term.send("n"); // typed meanwhile: kept for the question
-    term.pump(100);
+    ASSERT_TRUE(term.waitIdle(read + 1));
     EXPECT_FALSE(term.contains("VORLANX"));
     EXPECT_TRUE(term.contains("80 columns and 25 rows"));
     term.resize(25, 80);
@@ -315,7 +315,7 @@ TEST_F(CalculatorTest, WorkedExampleDrawsItsChartCellByCellThenNBlanksTheQuestio
     ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
     ASSERT_TRUE(term.waitForTextAt(22, 14, "Do you need a printed Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
     ASSERT_TRUE(term.waitUntil([&] { return term.cursorRow() == 22 && term.cursorCol() == 65; })) << term.screenText();
-    term.pump(50);
+    ASSERT_TRUE(term.waitIdle());
 
     for (int line = 0; line < 16; ++line) {
         const int row = chartTop + line;

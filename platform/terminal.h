@@ -1,6 +1,6 @@
 // The terminal backend: shows the cell screen, reads keys, and restores the terminal on every way out.
-// Two implementations exist, chosen at link time: terminal_posix.cpp (the real terminal) and
-// terminal_script.cpp (keys from a script, for tests).
+// Two implementations exist, chosen at link time: terminal_posix.cpp with its signal handlers in
+// signals_posix.cpp (the real terminal) and terminal_script.cpp (keys from a script, for tests).
 #pragma once
 
 namespace platform {

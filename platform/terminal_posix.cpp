@@ -23,31 +23,23 @@
 #include "platform/renderer.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/terminal_posix.h"
 
 namespace {
+
+using namespace platform::realterminal;
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int escapeWaitMs = 40;
 
 // SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it. The normal
-// end puts the prompt nearer (promptPlacement); a signal's handler can only send this fixed form.
+// end puts the prompt nearer (placePromptAfterScreen); a signal's handler can only send this fixed form.
 constexpr char belowTheScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 char restoreSequence[32] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
-
-// Every signal whose default action ends the program: each restores the terminal first. The real-time
-// signals (SIGRTMIN to SIGRTMAX) join them at start, as their numbers are known only then.
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS,
-                                SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
-// The signals that stop the program: the terminal goes back to the shell for the time of the stop.
-constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 int ttyFd = -1;
 termios savedModes;
 volatile sig_atomic_t rawModeOn = 0;
-int wakePipe[2] = {-1, -1}; // written by the resize and continue handlers, read by waitKey
-volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t continued = 0;
 bool inBackground = false; // continued while another process group has the terminal: nothing is drawn
 void (*endCleanup)() = nullptr;
 volatile sig_atomic_t cleanupDone = 0;
@@ -63,15 +55,10 @@ bool noticeShown = false;
 int windowRows = platform::screenRows;
 int windowCols = platform::screenCols;
 
-// Async-signal-safe: the program's own clean-up, once, however often it is called.
-void runEndCleanup() {
-    if (cleanupDone || endCleanup == nullptr) return;
-    cleanupDone = 1;
-    endCleanup();
-}
-
-// Async-signal-safe: undoes raw mode once, however often it is called.
-void writeWhole(const char* bytes, std::size_t left) {
+// Async-signal-safe: sends the bytes until they are all out or the terminal refuses them (a full
+// output queue too), never waiting and never ending the run: for the restore, which may run in a
+// signal handler and must not hang on a terminal that no longer reads.
+void writeUntilRefused(const char* bytes, std::size_t left) {
     while (left > 0) {
         ssize_t done = ::write(ttyFd, bytes, left);
         if (done < 0 && errno == EINTR) continue;
@@ -81,79 +68,33 @@ void writeWhole(const char* bytes, std::size_t left) {
     }
 }
 
+} // namespace
+
+namespace platform::realterminal {
+
+void runEndCleanup() {
+    if (cleanupDone || endCleanup == nullptr) return;
+    cleanupDone = 1;
+    endCleanup();
+}
+
 void restoreTerminal() {
     if (!rawModeOn) return;
     rawModeOn = 0;
     // A signal in the middle of a drawing may find the terminal in its line-drawing set.
     std::string_view leave = platform::leaveLineDrawing();
-    writeWhole(leave.data(), leave.size());
-    writeWhole(restoreSequence, std::strlen(restoreSequence));
+    writeUntilRefused(leave.data(), leave.size());
+    writeUntilRefused(restoreSequence, std::strlen(restoreSequence));
     ::tcsetattr(ttyFd, TCSANOW, &savedModes);
 }
 
-void onFatalSignal(int signalNumber) {
-    int savedErrno = errno;
-    runEndCleanup();
-    restoreTerminal();
-    errno = savedErrno;
-    // The handler was reset on entry (SA_RESETHAND); the signal is delivered again, to its default
-    // action, when the handler returns.
-    ::raise(signalNumber);
-}
+bool terminalTaken() { return rawModeOn; }
 
-// A broken pipe from one of the program's own writes (the kernel sends it as the writing process) lets
-// that write fail with EPIPE, to be reported like any failed write; sent by anyone else, it ends the
-// program as every other fatal signal does.
-void onBrokenPipe(int signalNumber, siginfo_t* info, void*) {
-    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
-    ::signal(signalNumber, SIG_DFL);
-    onFatalSignal(signalNumber);
-}
-
-// Async-signal-safe.
 bool inForeground() { return ::tcgetpgrp(ttyFd) == ::getpgrp(); }
 
-void onWakeSignal(int signalNumber) {
-    int savedErrno = errno;
-    if (signalNumber == SIGWINCH) resized = 1;
-    if (signalNumber == SIGCONT) continued = 1;
-    char byte = 1;
-    ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-    (void)ignored;
-    errno = savedErrno;
-}
+} // namespace platform::realterminal
 
-void installStopHandler(int signalNumber);
-
-// The terminal goes back as the shell gave it (modes, colours, cursor), then the program stops by the
-// signal's own default action, so the shell sees the stop it expects. When the program is in the
-// background the terminal belongs to someone else and is left alone. The wake-up after SIGCONT takes
-// the terminal again and redraws.
-void onStopSignal(int signalNumber) {
-    int savedErrno = errno;
-    bool tookTerminal = rawModeOn;
-    if (rawModeOn && inForeground()) restoreTerminal();
-    ::signal(signalNumber, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    ::raise(signalNumber);
-    // Delivered here, to the default action: the stop. A group with no shell left to continue it
-    // (an orphaned one) is not stopped by the system, and goes on at once with no SIGCONT: the
-    // wake-up a SIGCONT brings is given here.
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    installStopHandler(signalNumber);
-    if (tookTerminal) onWakeSignal(SIGCONT);
-    errno = savedErrno;
-}
-
-void installStopHandler(int signalNumber) {
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigfillset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(signalNumber, &stop, nullptr);
-}
+namespace {
 
 bool enterRawMode() {
     termios raw = savedModes;
@@ -209,9 +150,9 @@ void placePromptAfterScreen() {
     std::exit(platform::exitHangup);
 }
 
-// Sends all bytes, waiting while the terminal's output queue is full; a terminal that is gone ends the
-// run, unless the run is ending already.
-void writeAll(const char* bytes, std::size_t size, bool endWhenGone = true) {
+// Sends all bytes, waiting for room while the terminal's output queue is full: for the drawings. A
+// terminal that is gone ends the run, unless the run is ending already.
+void writeWaitingForRoom(const char* bytes, std::size_t size, bool endWhenGone = true) {
     while (size > 0) {
         ssize_t done = ::write(ttyFd, bytes, size);
         if (done > 0) {
@@ -252,7 +193,7 @@ void draw() {
         if (bellPending) output += '\a';
         bellPending = false;
     }
-    if (!output.empty()) writeAll(output.data(), output.size());
+    if (!output.empty()) writeWaitingForRoom(output.data(), output.size());
 }
 
 // Ctrl+C typed while the notice hides the screen ends the program as the break does elsewhere, but at
@@ -268,7 +209,7 @@ void drawClosingScreen() {
     if (inBackground || tooSmall) return;
     output.clear();
     platform::renderClosingScreen(front, platform::screen, output);
-    writeAll(output.data(), output.size(), false);
+    writeWaitingForRoom(output.data(), output.size(), false);
 }
 
 // Every resize draws the whole screen (or the notice) again: the terminal may have moved or dropped
@@ -281,22 +222,18 @@ void afterResize() {
 }
 
 void handleWakeups() {
-    char bytes[64];
-    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
-    }
-    if (continued) {
+    drainWakeupPipe();
+    if (takeContinued()) {
         // Back from a stop: whoever had the terminal meanwhile may have changed its modes and content.
         // The modes to restore at the end stay those from the start. Continued in the background, the
         // program leaves the terminal to the shell until it is brought to the foreground (SIGCONT again).
-        continued = 0;
         inBackground = !inForeground();
         if (!inBackground) {
             enterRawMode();
             afterResize();
         }
     }
-    if (resized) {
-        resized = 0;
+    if (takeResized()) {
         afterResize();
     }
 }
@@ -331,41 +268,6 @@ int takeKey() {
     return key;
 }
 
-void installHandlers() {
-    struct sigaction fatal {};
-    fatal.sa_handler = onFatalSignal;
-    sigfillset(&fatal.sa_mask);
-    fatal.sa_flags = SA_RESETHAND;
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    auto ignored = [](int signalNumber) {
-        struct sigaction current {};
-        ::sigaction(signalNumber, nullptr, &current);
-        return current.sa_handler == SIG_IGN;
-    };
-    for (int signalNumber : fatalSignals)
-        if (!ignored(signalNumber)) ::sigaction(signalNumber, &fatal, nullptr);
-    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
-        if (!ignored(signalNumber)) ::sigaction(signalNumber, &fatal, nullptr);
-    if (!ignored(SIGPIPE)) {
-        struct sigaction pipe {};
-        pipe.sa_sigaction = onBrokenPipe;
-        sigfillset(&pipe.sa_mask);
-        pipe.sa_flags = SA_SIGINFO | SA_RESTART;
-        ::sigaction(SIGPIPE, &pipe, nullptr);
-    }
-    for (int signalNumber : stopSignals)
-        if (!ignored(signalNumber)) installStopHandler(signalNumber);
-    // Over a file-size limit a write fails (EFBIG) and is reported like a full disk, instead of the
-    // signal ending the program with a file cut short.
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct sigaction wake {};
-    wake.sa_handler = onWakeSignal;
-    sigfillset(&wake.sa_mask);
-    wake.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &wake, nullptr);
-    ::sigaction(SIGCONT, &wake, nullptr);
-}
-
 // The normal end of the program (main returning, exit): the last screen, then the terminal back.
 void atExit() {
     runEndCleanup();
@@ -397,6 +299,19 @@ bool terminalTypeFits() {
     return true;
 }
 
+// The one way back from a start that failed: one line on standard error on why (unless the check that
+// failed has said it already), with the system's reason when there is one, and whatever the start had
+// opened closed again. The handlers may stay: with raw mode off they have nothing to give back.
+bool abandonStart(const char* why, int error = 0) {
+    const char* name = program_invocation_short_name;
+    if (why != nullptr && error != 0) std::fprintf(stderr, "%s: %s: %s\n", name, why, std::strerror(error));
+    if (why != nullptr && error == 0) std::fprintf(stderr, "%s: %s\n", name, why);
+    closeWakePipe();
+    if (ttyFd >= 0) ::close(ttyFd);
+    ttyFd = -1;
+    return false;
+}
+
 void pause(int milliseconds) {
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
@@ -409,36 +324,19 @@ namespace platform {
 
 bool startTerminal() {
     ttyFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (ttyFd < 0 || ::tcgetattr(ttyFd, &savedModes) != 0) {
-        if (ttyFd >= 0) ::close(ttyFd);
-        ttyFd = -1;
-        std::fprintf(stderr, "%s: this program needs a terminal\n", program_invocation_short_name);
-        return false;
-    }
-    if (!terminalTypeFits()) {
-        ::close(ttyFd);
-        ttyFd = -1;
-        return false;
-    }
-    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", program_invocation_short_name,
-                     std::strerror(errno));
-        return false;
-    }
+    if (ttyFd < 0 || ::tcgetattr(ttyFd, &savedModes) != 0) return abandonStart("this program needs a terminal");
+    if (!terminalTypeFits()) return abandonStart(nullptr);
+    if (!openWakePipe()) return abandonStart("cannot set up the terminal", errno);
     output.reserve(8192);
     input.reserve(platform::maxPendingKeyBytes + 4096);
     installHandlers();
-    if (!enterRawMode()) {
-        std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", program_invocation_short_name,
-                     std::strerror(errno));
-        return false;
-    }
+    if (!enterRawMode()) return abandonStart("cannot set up the terminal", errno);
     std::atexit(atExit);
     readWindowSize();
     // No alternate screen: what the terminal showed scrolls up into its scrollback, and the program's
     // screen starts at the top left.
     std::string push = "\x1b[" + std::to_string(windowRows) + ";1H" + std::string(static_cast<std::size_t>(windowRows), '\n');
-    writeAll(push.data(), push.size());
+    writeWaitingForRoom(push.data(), push.size());
     afterResize();
     return true;
 }
@@ -448,12 +346,12 @@ int waitKey() {
         if (keyWaiting()) return takeKey();
         // Take in what has already arrived before drawing, so typed-ahead keys are served first
         // and a paste does not cost one drawing per character.
-        if (resized || continued) handleWakeups();
+        if (wakeupPending()) handleWakeups();
         while (!keyWaiting() && readInput()) {
         }
         if (keyWaiting()) return takeKey();
         draw();
-        pollfd fds[2] = {{ttyFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{ttyFd, POLLIN, 0}, {wakeupFd(), POLLIN, 0}};
         int timeout = input.empty() ? -1 : escapeWaitMs;
         int ready = ::poll(fds, 2, timeout);
         if (ready < 0) continue; // EINTR: a signal; its wake-up byte is in the pipe
@@ -473,7 +371,7 @@ int waitKey() {
 void ringBell() { bellPending = true; }
 
 void showScreen() {
-    if (resized || continued) handleWakeups();
+    if (wakeupPending()) handleWakeups();
     draw();
 }
 
@@ -493,7 +391,7 @@ bool consoleIsTerminal() { return ::isatty(0) && ::isatty(1); }
 
 void endProgram(int status) {
     if (rawModeOn && !tooSmall) {
-        if (bellPending) writeAll("\a", 1, false);
+        if (bellPending) writeWaitingForRoom("\a", 1, false);
         drawClosingScreen();
         placePromptAfterScreen();
     }

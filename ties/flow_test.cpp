@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/exitstatus.h"
@@ -90,35 +91,56 @@ std::string lastText(const script::Transcript& run) {
 
 // ---- every end of the run ----
 
-TEST(RunEnds, QuitAtTheMissingRulesChoiceChangesNothing) {
-    TempFolder folder;
-    folder.write("RESULT.TXT", someList);
-    folder.write("RESULT.FIN", "old finished");
-    folder.write("RESULT.OLD", "old");
-    auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, keysOf("x1Q"));
-    EXPECT_EQ(run.status, platform::exitNormal);
-    EXPECT_FALSE(run.ranOutOfKeys);
-    EXPECT_EQ(lastText(run), "x1Q");
-    EXPECT_EQ(filesOf(folder), before);
+// A run that ends before anything is decided leaves every file as it was, its last screen telling why.
+struct UntouchedEnd {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> files;
+    const char* keys;
+    int status;
+    std::string screenEnd; // the last text of the final screen
+};
+
+void PrintTo(const UntouchedEnd& end, std::ostream* out) { *out << end.name; }
+
+const UntouchedEnd untouchedEnds[] = {
     // The prompt stands once; the keys other than d and q are shown after it.
-    std::string shown = screenText(run.final);
-    EXPECT_NE(shown.find("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nx1Q"),
-              std::string::npos)
-        << shown;
+    {"QuitAtTheMissingRulesChoice",
+     {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}, {"RESULT.OLD", "old"}},
+     "x1Q",
+     platform::exitNormal,
+     "Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nx1Q"},
+    {"YesAfterQuitInTheDefinition",
+     {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
+     "Da\rhqY",
+     platform::exitNormal,
+     "\nYou really want to throw away everything you have done now?  (y/n)Y"},
+    {"UnexpectedCriterionNumber",
+     {{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:A", "#2:h:B"})},
+      {"RESULT.TXT", someList},
+      {"RESULT.FIN", "old finished"},
+      {"RESULT.OLD", "old"}},
+     "",
+     platform::exitFailure,
+     "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
+     "expected."},
+};
+
+class RunEndsThatChangeNothing : public ::testing::TestWithParam<UntouchedEnd> {};
+
+TEST_P(RunEndsThatChangeNothing, LeaveEveryFileAsItWas) {
+    const UntouchedEnd& end = GetParam();
+    TempFolder folder;
+    for (const auto& [name, bytes] : end.files) folder.write(name, bytes);
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, keysOf(end.keys));
+    EXPECT_EQ(run.status, end.status);
+    EXPECT_FALSE(run.ranOutOfKeys);
+    EXPECT_PRED2(endsWith, screenText(run.final), end.screenEnd);
+    EXPECT_EQ(filesOf(folder), before);
 }
 
-TEST(RunEnds, YesAfterQuitInTheDefinitionChangesNothing) {
-    TempFolder folder;
-    folder.write("RESULT.TXT", someList);
-    folder.write("RESULT.FIN", "old finished");
-    auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, keysOf("Da\rhqY"));
-    EXPECT_EQ(run.status, platform::exitNormal);
-    EXPECT_FALSE(run.ranOutOfKeys);
-    EXPECT_EQ(lastText(run), "You really want to throw away everything you have done now?  (y/n)Y");
-    EXPECT_EQ(filesOf(folder), before);
-}
+INSTANTIATE_TEST_SUITE_P(Ends, RunEndsThatChangeNothing, ::testing::ValuesIn(untouchedEnds),
+                         [](const ::testing::TestParamInfo<UntouchedEnd>& test) { return std::string(test.param.name); });
 
 TEST(RunEnds, RulesFileThatCannotBeCreated) {
     TempFolder folder;
@@ -177,23 +199,6 @@ TEST(RunEnds, ALinkToADeviceNamedRulesTieIsReplacedByTheWholeFile) {
                                    {"RESULT.FIN", someList},
                                    {"RESULT.TXT", someList},
                                    {"RULES.TIE", crlfLines({"Parameters: params", "#1:h:a", "#0:"})}}));
-}
-
-TEST(RunEnds, UnexpectedCriterionNumberChangesNothing) {
-    TempFolder folder;
-    folder.write("RULES.TIE", crlfLines({"Parameters: ", "#1:h:A", "#2:h:B"}));
-    folder.write("RESULT.TXT", someList);
-    folder.write("RESULT.FIN", "old finished");
-    folder.write("RESULT.OLD", "old");
-    auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, platform::exitFailure);
-    EXPECT_FALSE(run.ranOutOfKeys);
-    std::string shown = screenText(run.final);
-    EXPECT_EQ(shown.substr(shown.find("TIES")),
-              "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
-              "expected.");
-    EXPECT_EQ(filesOf(folder), before);
 }
 
 TEST(RunEnds, MissingResultListDeletesTheOldFinishedFiles) {

@@ -10,9 +10,11 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/script.h"
+#include "testsupport/screentext.h"
 
 using namespace vorlanx;
 using platform::makeAttr;
+using testsupport::withoutTrailingBlanks;
 
 namespace {
 
@@ -53,13 +55,7 @@ std::string blankRow() { return std::string(80, ' '); }
 std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 // A row from the given column (from 1) on, with trailing blanks cut.
 std::string rowFrom(const script::Transcript& transcript, int row, int column = 1) {
-    std::string text = transcript.row(row - 1).substr(static_cast<std::size_t>(column - 1));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    return withoutTrailingBlanks(transcript.row(row - 1).substr(static_cast<std::size_t>(column - 1)));
 }
 struct Cursor {
     int row, col; // from 1; col 81 is the pending wrap
@@ -337,7 +333,7 @@ TEST(NumericEntry, ReturnsTheTypedValue) {
             reportNumber(enterNumber("Enter Bullet Weight ", Prompt::plain));
         });
         EXPECT_EQ(transcript.stderrText, reported(c.value)) << "[" << c.typed << "]";
-        EXPECT_EQ(rowFrom(transcript, 5), trimmed("         Enter Bullet Weight " + std::string(c.typed))) << c.typed;
+        EXPECT_EQ(rowFrom(transcript, 5), withoutTrailingBlanks("         Enter Bullet Weight " + std::string(c.typed))) << c.typed;
         EXPECT_EQ(cursorOf(transcript.final), (Cursor{6, 1})) << c.typed;
     }
 }
