@@ -34,6 +34,8 @@ protected:
     }
     static std::string row(int row) { return platform::rowText(row); }
     static CellPosition cursor() { return {platform::screen.cursorRow, platform::screen.cursorCol}; }
+    // Each case on a fresh entry at row 5: the text, the cursor and the row as the keys leave them.
+    template <typename Cases> void expectEdits(const Cases& cases);
 };
 
 std::vector<int> operator+(std::vector<int> keys, int key) {
@@ -47,7 +49,20 @@ struct KeyCase {
     std::vector<int> keys;
     const char* text;
     std::size_t cursor;
+    std::vector<std::string> earlier = {}; // the entry's earlier texts, oldest first
 };
+
+
+template <typename Cases> void Editor::expectEdits(const Cases& cases) {
+    for (const KeyCase& c : cases) {
+        startAt(5, 0, blackOnWhite, c.earlier);
+        EXPECT_EQ(type(c.keys), EditOutcome::editing) << c.name;
+        EXPECT_EQ(editor.text, c.text) << c.name;
+        EXPECT_EQ(editor.cursor, c.cursor) << c.name;
+        EXPECT_EQ(cursor(), (CellPosition{5, static_cast<int>(c.cursor)})) << c.name;
+        EXPECT_EQ(row(5), std::string(c.text) + std::string(80 - std::string(c.text).size(), ' ')) << c.name;
+    }
+}
 
 TEST_F(Editor, KeysEditTheEntry) {
     using namespace keys;
@@ -81,53 +96,31 @@ TEST_F(Editor, KeysEditTheEntry) {
         {"unlisted keys are ignored",
          typed("ab") + f1 + pageUp + pageDown + f12 + 1 + 4 + 10 + 127 + 0 + -5 + 0x1ff, "ab\x7f", 3},
     };
-    for (const auto& c : cases) {
-        startAt(5, 0);
-        EXPECT_EQ(type(c.keys), EditOutcome::editing) << c.name;
-        EXPECT_EQ(editor.text, c.text) << c.name;
-        EXPECT_EQ(editor.cursor, c.cursor) << c.name;
-        EXPECT_EQ(cursor(), (CellPosition{5, static_cast<int>(c.cursor)})) << c.name;
-        EXPECT_EQ(row(5), std::string(c.text) + std::string(80 - std::string(c.text).size(), ' ')) << c.name;
-    }
+    expectEdits(cases);
 }
-
-struct RecallCase {
-    const char* name;
-    std::vector<std::string> earlier; // oldest first
-    std::vector<int> keys;
-    const char* text;
-    std::size_t cursor;
-};
 
 // Up steps back through the entry's earlier texts, Down forward to what was being typed; each text
 // keeps the edits made to it, and a shorter one leaves no trace of the longer one on the row.
 TEST_F(Editor, UpAndDownStepThroughTheEarlierTexts) {
     using namespace keys;
-    const RecallCase cases[] = {
-        {"up brings the earlier text, cursor at its end", {"55"}, {up}, "55", 2},
-        {"up replaces what is typed", {"55"}, typed("123456") + up, "55", 2},
-        {"down goes back to what was typed", {"55"}, typed("abc") + left + up + down, "abc", 3},
-        {"what was typed keeps its edits", {"55"}, typed("7") + up + down + '8', "78", 2},
-        {"the earlier text keeps its edits", {"55"}, {up, '0', down, up}, "550", 3},
-        {"a second up has nothing older", {"55"}, {up, up}, "55", 2},
-        {"down at what is typed stays", {"55"}, typed("ab") + down, "ab", 2},
-        {"the brought text is edited like a typed one", {"55"}, {up, home, '6'}, "65", 1},
-        {"insert mode stays on", {"55"}, {insert, up, home, 'x'}, "x55", 1},
-        {"esc erases the brought text", {"55"}, {up, escape}, "", 0},
-        {"the newest first", {"150", "15O"}, {up}, "15O", 3},
-        {"then the older one", {"150", "15O"}, {up, up}, "150", 3},
-        {"and back down", {"150", "15O"}, {up, up, down}, "15O", 3},
-        {"nothing earlier: up changes nothing", {}, typed("abc") + left + up, "abc", 2},
-        {"an empty earlier text is a text too", {""}, typed("abc") + up, "", 0},
+    const KeyCase cases[] = {
+        {"up brings the earlier text, cursor at its end", {up}, "55", 2, {"55"}},
+        {"up replaces what is typed", typed("123456") + up, "55", 2, {"55"}},
+        {"down goes back to what was typed", typed("abc") + left + up + down, "abc", 3, {"55"}},
+        {"what was typed keeps its edits", typed("7") + up + down + '8', "78", 2, {"55"}},
+        {"the earlier text keeps its edits", {up, '0', down, up}, "550", 3, {"55"}},
+        {"a second up has nothing older", {up, up}, "55", 2, {"55"}},
+        {"down at what is typed stays", typed("ab") + down, "ab", 2, {"55"}},
+        {"the brought text is edited like a typed one", {up, home, '6'}, "65", 1, {"55"}},
+        {"insert mode stays on", {insert, up, home, 'x'}, "x55", 1, {"55"}},
+        {"esc erases the brought text", {up, escape}, "", 0, {"55"}},
+        {"the newest first", {up}, "15O", 3, {"150", "15O"}},
+        {"then the older one", {up, up}, "150", 3, {"150", "15O"}},
+        {"and back down", {up, up, down}, "15O", 3, {"150", "15O"}},
+        {"nothing earlier: up changes nothing", typed("abc") + left + up, "abc", 2, {}},
+        {"an empty earlier text is a text too", typed("abc") + up, "", 0, {""}},
     };
-    for (const auto& c : cases) {
-        startAt(5, 0, blackOnWhite, c.earlier);
-        EXPECT_EQ(type(c.keys), EditOutcome::editing) << c.name;
-        EXPECT_EQ(editor.text, c.text) << c.name;
-        EXPECT_EQ(editor.cursor, c.cursor) << c.name;
-        EXPECT_EQ(cursor(), (CellPosition{5, static_cast<int>(c.cursor)})) << c.name;
-        EXPECT_EQ(row(5), std::string(c.text) + std::string(80 - std::string(c.text).size(), ' ')) << c.name;
-    }
+    expectEdits(cases);
 }
 
 // A brought-back text runs past column 80 like a typed one, and a shorter one blanks what it no
