@@ -264,7 +264,6 @@ float enterNumber(std::string_view prompt, Prompt kind, std::string* kept) {
     });
 }
 
-
 void failRunTime(std::string_view message, std::string_view locator) {
     if (screen().cursorCol != 0) screenLineEnd();
     writeScreenText(message);
