@@ -1,5 +1,7 @@
 #include "platform/keydecoder.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/keys.h"
 
@@ -15,6 +17,9 @@ int narrowCodes[128];
 // The last key decoded was Enter from a CR: an LF right after it is the rest of the same line end
 // (CR LF, as a pasted text or a Windows terminal sends it), not a second Enter.
 bool afterCarriageReturn = false;
+
+// How long a letter waits for a combining mark: short enough not to be seen in its echo.
+constexpr int letterWaitMs = 10;
 
 // The extended keys terminals send sequences for, with the PC's code for each modifier:
 // plain, with Shift, with Ctrl, with Alt (Meta counts as Alt; Ctrl wins over the others).
@@ -312,6 +317,12 @@ std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, st
     return at;
 }
 
-bool decoderAwaitsMore() { return afterCarriageReturn; }
+int idleWaitMs(std::span<const std::uint8_t> pending, int sequenceWaitMs) {
+    if (pending.empty()) return afterCarriageReturn ? sequenceWaitMs : -1;
+    // A mark comes in the same write as its letter, so a letter waits only as long as a read takes.
+    const bool heldLetter = !narrowInput && takesMark(pending[0]) &&
+                            (pending.size() == 1 || (pending.size() == 2 && utf8Length(pending[1]) == 2));
+    return heldLetter ? std::min(letterWaitMs, sequenceWaitMs) : sequenceWaitMs;
+}
 
 } // namespace platform

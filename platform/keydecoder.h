@@ -26,8 +26,10 @@ void useUtf8Input();
 
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys);
 
-// True when the decoder, with every byte used, still waits to see whether an LF follows a CR: the
-// backend should call decodeKeys (with no bytes) and inputIsIdle once the input has been quiet.
-bool decoderAwaitsMore();
+// How long the backend waits for more input, with these bytes left unused, before it calls
+// decodeKeys with inputIsIdle: -1 for as long as it takes when nothing is pending, sequenceWaitMs
+// for a cut-off sequence and for an LF that may follow a CR (the Enter itself is already out),
+// and a shorter wait for a letter that only waits for a combining mark.
+int idleWaitMs(std::span<const std::uint8_t> pending, int sequenceWaitMs);
 
 } // namespace platform

@@ -316,13 +316,31 @@ TEST(KeyDecoder, aLoneCrIsEnterAtOnceAndWaitsOnlyUntilTheInputIsQuiet) {
     std::size_t pending = 99;
     EXPECT_EQ(decodeReads({{"ab\r"}}, &pending), (std::vector<int>{'a', 'b', enter}));
     EXPECT_EQ(pending, 0u);
-    EXPECT_TRUE(platform::decoderAwaitsMore());
+    EXPECT_EQ(platform::idleWaitMs({}, 40), 40);
     std::vector<int> none;
     platform::decodeKeys({}, true, none);
     EXPECT_TRUE(none.empty());
-    EXPECT_FALSE(platform::decoderAwaitsMore());
+    EXPECT_EQ(platform::idleWaitMs({}, 40), -1);
     EXPECT_EQ(decodeReads({{"\r\n"}}), std::vector<int>{enter});
-    EXPECT_FALSE(platform::decoderAwaitsMore());
+    EXPECT_EQ(platform::idleWaitMs({}, 40), -1);
+}
+
+// The backend's wait for more input: none with nothing pending, the sequence wait for what a
+// sequence or a character left cut off, and much less for a letter that only waits for its mark.
+TEST(KeyDecoder, aHeldLetterWaitsLessThanACutOffSequence) {
+    const struct {
+        std::string_view pending;
+        int waitMs;
+    } cases[] = {
+        {"", -1},          {"e", 10},       {"E", 10},     {"e\xcc", 10}, {"\x1b", 40},
+        {"\x1b[1;5", 40}, {"\xc3", 40},    {"\xe2\x94", 40}, {"ex", 40},
+    };
+    startStream();
+    for (const auto& c : cases) {
+        auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(c.pending.data()), c.pending.size());
+        EXPECT_EQ(platform::idleWaitMs(bytes, 40), c.waitMs) << testing::PrintToString(std::string(c.pending));
+    }
+    EXPECT_EQ(platform::idleWaitMs(std::span(reinterpret_cast<const std::uint8_t*>("e"), 1), 5), 5);
 }
 
 // A letter a mark can change waits only for the next byte or for quiet; every other key goes at once.
