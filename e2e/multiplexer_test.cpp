@@ -74,6 +74,13 @@ struct Tmux {
     }
     // Bytes as one write to the pane, as a quick typist's keys arrive.
     void send(std::string_view bytes) { tmux({"send-keys", "-t", "t", "-l", std::string(bytes)}); }
+    // Text pasted from tmux's paste buffer as it stands: -r keeps its line ends, CR LF included.
+    bool paste(std::string_view text) {
+        const std::string file = folder.at("paste.txt");
+        if (!testsupport::writeFile(file, text)) return false;
+        return tmux({"load-buffer", "-b", "pasted", file}).status == 0 &&
+               tmux({"paste-buffer", "-r", "-b", "pasted", "-t", "t"}).status == 0;
+    }
 };
 
 struct InTmux : ::testing::Test {
@@ -92,6 +99,26 @@ TEST_F(InTmux, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
     mux.send("\x1b" "x");
     ASSERT_TRUE(mux.waitForText("CARTRIDGE  x ")) << mux.screenText();
     EXPECT_EQ(mux.screenText().find("30-06"), std::string::npos) << mux.screenText();
+}
+
+// A line set pasted with CR LF line ends: each line end is one Enter, so every value lands in its
+// own entry and the pass goes on to the type menu.
+TEST_F(InTmux, aPastedLineSetWithCrLfEndsFillsEachEntryOnce) {
+    ASSERT_TRUE(mux.start(vorlanx));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
+    std::string lines;
+    for (std::string_view entry : dialog::workedEntries) lines += std::string(entry) + "\r\n";
+    ASSERT_TRUE(mux.paste(lines));
+    ASSERT_TRUE(mux.waitForText(dialog::typeMenuLastChoice)) << mux.screenText();
+    const std::string screen = mux.screenText();
+    for (std::string_view shown : {"CARTRIDGE  30-06", "BULLET WEIGHT    150 Gr", "BULLET DIAMETER  .308 Inches",
+                                   "MUZZLE VELOCITY 2900 Feet/Sec", "HEIGHT of SIGHT  1.5  Inches",
+                                   "ZERO RANGE      200  Yards", "TARGET RANGE     300  Yards"})
+        EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+    EXPECT_EQ(screen.find("Redo from start"), std::string::npos) << screen;
+    // The menu itself waits for its own Enter: nothing of the paste was left over for it.
+    mux.send("8\r");
+    ASSERT_TRUE(mux.waitForText(dialog::coefficientPrompt)) << mux.screenText();
 }
 
 // After the exit clear nothing stands in the program's colours: the shell's line and the cleared rows

@@ -58,6 +58,39 @@ TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
                                                     "\r\n");
 }
 
+// Lines ended in CR LF, as a paste brings them: the parameters line and each score take one Enter
+// each, so the first score goes to the tie's first entry and every next one to the entry below.
+TEST(TiesOnATerminal, CrLfLineEndsAreOneEnterEach) {
+    Folder folder;
+    writeFile(folder.path / "RESULT.TXT", "Club final\r\n"
+                                          "  1 Anna Berg          596\r\n"
+                                          "  2 Tom Hale           594\r\n"
+                                          "  2 Mia Kross          594\r\n"
+                                          "  2 Eva Lind           594\r\n"
+                                          "  5 Leo Brandt         591\r\n"
+                                          "\r\n");
+    e2e::PtySession term;
+    e2e::Options options;
+    options.workDir = folder.path.string();
+    ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
+    ASSERT_TRUE(term.waitForText("Can't find the file RULES.TIE")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
+    ASSERT_NO_FATAL_FAILURE(dialog::saveCriteria(term, 1, 1, "final 2026", "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(dialog::waitForScoreField(term, "Data entry for criterion 1: Inner tens ___"));
+    term.send("30\r\n31\r\n");
+    dialog::acceptTie(term);
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
+    const std::string finished = readFile(folder.path / "RESULT.FIN");
+    const std::size_t mia = finished.find("  2 Mia Kross          594 Inner tens  31\r\n");
+    const std::size_t tom = finished.find("  3 Tom Hale           594 Inner tens  30\r\n");
+    const std::size_t eva = finished.find("Eva Lind");
+    ASSERT_NE(mia, std::string::npos) << finished;
+    ASSERT_NE(tom, std::string::npos) << finished;
+    EXPECT_LT(mia, tom) << finished;
+    EXPECT_LT(tom, eva) << finished;
+    EXPECT_EQ(readFile(folder.path / "RULES.TIE"), "Parameters: final 2026\r\n#1:h:Inner tens ___\r\n#0:\r\n");
+}
+
 // A tie of 25 on a real terminal: twenty rows, the window moving one entry at a time under the
 // cursor, each score staying on its entry's row, and the whole tie ranked as one group.
 TEST(TiesOnATerminal, ATieOf25ScrollsThroughTwentyRows) {

@@ -1,4 +1,5 @@
 // The key decoder on any byte stream, cut into the pieces reads from a terminal may bring.
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/checks.h"
@@ -38,17 +39,24 @@ bool hasOverlongSequence(Bytes stream) {
     return false;
 }
 
-// Without Esc and bytes above 127 every byte is a key of its own.
+// Without Esc and bytes above 127 every byte is a key of its own, but for the LF of a CR LF.
 bool isPlain(Bytes stream) {
     for (std::uint8_t byte : stream)
         if (byte == esc || byte >= 0x80) return false;
     return true;
 }
 
-int plainKey(std::uint8_t byte) {
-    if (byte == 0x7F) return keys::backspace;
-    if (byte == '\n') return keys::enter;
-    return byte;
+// The keys of a plain stream: one per byte, but the LF of a CR LF pair is part of the CR's Enter
+// unless the input went idle between the two (idleAfter: the offsets where it did).
+std::vector<int> plainKeys(Bytes stream, const std::vector<std::size_t>& idleAfter) {
+    std::vector<int> keys;
+    for (std::size_t k = 0; k < stream.size(); ++k) {
+        const std::uint8_t byte = stream[k];
+        const bool pausedBefore = std::find(idleAfter.begin(), idleAfter.end(), k) != idleAfter.end();
+        if (byte == '\n' && k > 0 && stream[k - 1] == '\r' && !pausedBefore) continue;
+        keys.push_back(byte == 0x7F ? keys::backspace : byte == '\n' ? keys::enter : byte);
+    }
+    return keys;
 }
 
 } // namespace
@@ -61,6 +69,7 @@ std::string checkKeys(Bytes data) {
 
     std::vector<std::uint8_t> pending;
     std::vector<int> inPieces;
+    std::vector<std::size_t> idleAfter;
     std::size_t at = 0;
     while (at < stream.size()) {
         std::size_t piece = std::min(cuts.next(), stream.size() - at);
@@ -68,6 +77,7 @@ std::string checkKeys(Bytes data) {
                        stream.begin() + static_cast<std::ptrdiff_t>(at + piece));
         at += piece;
         const bool idle = idlePauses && cuts.idleNow();
+        if (idle) idleAfter.push_back(at);
         std::size_t used = platform::decodeKeys(pending, idle, inPieces);
         if (used > pending.size()) return "the decoder used more bytes than it was given";
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
@@ -82,9 +92,9 @@ std::string checkKeys(Bytes data) {
     if (inPieces.size() > stream.size()) return "more keys than bytes";
 
     if (isPlain(stream)) {
-        if (inPieces.size() != stream.size()) return "a plain byte was lost";
-        for (std::size_t k = 0; k < stream.size(); ++k)
-            if (inPieces[k] != plainKey(stream[k])) return "a plain byte became another key";
+        const std::vector<int> expected = plainKeys(stream, idleAfter);
+        if (inPieces.size() != expected.size()) return "a plain byte was lost";
+        if (inPieces != expected) return "a plain byte became another key";
     }
     if (!idlePauses && !hasOverlongSequence(stream)) {
         std::vector<int> whole;

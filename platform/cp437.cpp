@@ -91,7 +91,42 @@ static_assert(std::adjacent_find(reverseTable.begin(), reverseTable.end(), [](co
               }) == reverseTable.end(),
               "every glyph stands for one code");
 
+// A letter and a combining mark typed after it that make one character of the page: the canonical
+// compositions whose result the page has, and no others.
+struct Composition {
+    char32_t base;
+    char32_t mark;
+    char32_t composed;
+};
+constexpr char32_t grave = U'\u0300', acute = U'\u0301', circumflex = U'\u0302', tilde = U'\u0303',
+                   diaeresis = U'\u0308', ring = U'\u030A', cedilla = U'\u0327';
+constexpr Composition compositions[] = {
+    {U'a', grave, U'\u00E0'},      {U'a', acute, U'\u00E1'},     {U'a', circumflex, U'\u00E2'},
+    {U'a', diaeresis, U'\u00E4'},  {U'a', ring, U'\u00E5'},      {U'A', diaeresis, U'\u00C4'},
+    {U'A', ring, U'\u00C5'},       {U'c', cedilla, U'\u00E7'},   {U'C', cedilla, U'\u00C7'},
+    {U'e', grave, U'\u00E8'},      {U'e', acute, U'\u00E9'},     {U'e', circumflex, U'\u00EA'},
+    {U'e', diaeresis, U'\u00EB'},  {U'E', acute, U'\u00C9'},     {U'i', grave, U'\u00EC'},
+    {U'i', acute, U'\u00ED'},      {U'i', circumflex, U'\u00EE'}, {U'i', diaeresis, U'\u00EF'},
+    {U'n', tilde, U'\u00F1'},      {U'N', tilde, U'\u00D1'},     {U'o', grave, U'\u00F2'},
+    {U'o', acute, U'\u00F3'},      {U'o', circumflex, U'\u00F4'}, {U'o', diaeresis, U'\u00F6'},
+    {U'O', diaeresis, U'\u00D6'},  {U'u', grave, U'\u00F9'},     {U'u', acute, U'\u00FA'},
+    {U'u', circumflex, U'\u00FB'}, {U'u', diaeresis, U'\u00FC'}, {U'U', diaeresis, U'\u00DC'},
+    {U'y', diaeresis, U'\u00FF'},
+};
+
 } // namespace
+
+int cp437Composed(char32_t base, char32_t mark) {
+    for (const Composition& c : compositions)
+        if (c.base == base && c.mark == mark) return cp437FromUnicode(c.composed);
+    return -1;
+}
+
+bool takesMark(char32_t base) {
+    for (const Composition& c : compositions)
+        if (c.base == base) return true;
+    return false;
+}
 
 char32_t cp437ToUnicode(std::uint8_t code) { return glyphs[code]; }
 

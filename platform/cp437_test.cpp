@@ -66,4 +66,27 @@ TEST(Cp437, typedGlyphsComeBackAsTheirCodes) {
     for (const auto& c : cases) EXPECT_EQ(platform::cp437FromUnicode(c.typed), c.code) << std::hex << static_cast<unsigned>(c.typed);
 }
 
+// Every accented letter of the page is made by exactly one letter and combining mark (æ, Æ and the
+// currency signs among them have none), and nothing else makes a character of the page.
+TEST(Cp437, eachAccentedLetterOfThePageComesFromOneLetterAndMark) {
+    int madeBy[256] = {};
+    for (char32_t letter = 0; letter < 128; ++letter)
+        for (char32_t mark = 0x300; mark < 0x370; ++mark) {
+            int code = platform::cp437Composed(letter, mark);
+            if (code < 0) continue;
+            ++madeBy[code];
+            EXPECT_TRUE(platform::takesMark(letter)) << static_cast<char>(letter);
+        }
+    for (int code = 0; code < 256; ++code) {
+        const bool accented = (code >= 128 && code <= 144) || (code >= 147 && code <= 154) || (code >= 160 && code <= 165);
+        EXPECT_EQ(madeBy[code], accented ? 1 : 0) << code;
+    }
+    EXPECT_EQ(platform::cp437Composed(U'e', U'\u0301'), 130);  // é
+    EXPECT_EQ(platform::cp437Composed(U'C', U'\u0327'), 128);  // Ç
+    EXPECT_EQ(platform::cp437Composed(U'E', U'\u0300'), -1);   // È: not on the page
+    EXPECT_EQ(platform::cp437Composed(U'\u00E9', U'\u0301'), -1);
+    EXPECT_FALSE(platform::takesMark(U'x'));
+    EXPECT_FALSE(platform::takesMark(U'1'));
+}
+
 } // namespace

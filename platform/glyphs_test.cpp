@@ -117,7 +117,7 @@ TEST(NarrowInput, bytesFrom128UpAreTheSetsCharacters) {
     std::string bytes = "a\xe9\xfc\x80\x1b\xe9";
     platform::decodeKeys(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), true, keys);
     platform::useUtf8Input();
-    EXPECT_EQ(keys, (std::vector<int>{'a', 0x82, 0x81, keys::escape, 0x82}));
+    EXPECT_EQ(keys, (std::vector<int>{'a', 0x82, 0x81, keys::lacking, keys::escape, 0x82})); // U+0080: none of the page
 }
 
 } // namespace

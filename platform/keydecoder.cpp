@@ -1,5 +1,7 @@
 #include "platform/keydecoder.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/keys.h"
 
@@ -11,6 +13,13 @@ constexpr std::uint8_t esc = 0x1B;
 
 bool narrowInput = false;
 int narrowCodes[128];
+
+// The last key decoded was Enter from a CR: an LF right after it is the rest of the same line end
+// (CR LF, as a pasted text or a Windows terminal sends it), not a second Enter.
+bool afterCarriageReturn = false;
+
+// How long a letter waits for a combining mark: short enough not to be seen in its echo.
+constexpr int letterWaitMs = 10;
 
 // The extended keys terminals send sequences for, with the PC's code for each modifier:
 // plain, with Shift, with Ctrl, with Alt (Meta counts as Alt; Ctrl wins over the others).
@@ -191,7 +200,8 @@ std::size_t utf8Length(std::uint8_t lead) {
     return 0;
 }
 
-Step utf8Step(std::span<const std::uint8_t> bytes) {
+// One UTF-8 character: a step of kind key carries its code point, not yet a key.
+Step utf8CodePoint(std::span<const std::uint8_t> bytes) {
     std::size_t length = utf8Length(bytes[0]);
     if (length == 0) return dropped(1);
     char32_t c = bytes[0] & (0x7F >> length);
@@ -202,7 +212,33 @@ Step utf8Step(std::span<const std::uint8_t> bytes) {
     }
     constexpr char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return dropped(length);
-    return keyStep(length, cp437FromUnicode(c));
+    return {Step::key, length, static_cast<int>(c)};
+}
+
+// A character the page has no code for is still a key typed: the lacking key, which entries refuse
+// with the bell.
+Step characterStep(std::size_t length, int code) { return {Step::key, length, code < 0 ? keys::lacking : code}; }
+
+Step utf8Step(std::span<const std::uint8_t> bytes) {
+    Step step = utf8CodePoint(bytes);
+    if (step.kind != Step::key) return step;
+    return characterStep(step.length, cp437FromUnicode(static_cast<char32_t>(step.code)));
+}
+
+// A letter that a combining mark typed after it can change waits for the next character, which may
+// come in a later read; once the input has been idle it goes alone. A mark that makes nothing of the
+// page with it is left for the next step, where it is a character of its own.
+Step letterStep(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
+    const int letter = bytes[0];
+    if (bytes.size() == 1) return inputIsIdle ? keyStep(1, letter) : incomplete();
+    if (bytes[1] < 0x80) return keyStep(1, letter);
+    Step mark = utf8CodePoint(bytes.subspan(1));
+    if (mark.kind == Step::incomplete) return inputIsIdle ? keyStep(1, letter) : incomplete();
+    if (mark.kind == Step::key) {
+        int composed = cp437Composed(static_cast<char32_t>(letter), static_cast<char32_t>(mark.code));
+        if (composed >= 0) return keyStep(1 + mark.length, composed);
+    }
+    return keyStep(1, letter);
 }
 
 // ESC [ or ESC O followed by parameters (0x30-0x3F), intermediates (0x20-0x2F) and a final byte.
@@ -249,9 +285,10 @@ Step stepAt(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
         return step;
     }
     if (byte == 0x7F) return keyStep(1, keys::backspace);
-    if (byte == '\n') return keyStep(1, keys::enter);
-    if (byte < 0x80) return keyStep(1, byte);
-    if (narrowInput) return keyStep(1, narrowCodes[byte - 0x80]);
+    if (byte == '\n') return afterCarriageReturn ? dropped(1) : keyStep(1, keys::enter);
+    // Narrow sets bring their accented letters whole; only UTF-8 has marks that follow a letter.
+    if (byte < 0x80) return !narrowInput && takesMark(byte) ? letterStep(bytes, inputIsIdle) : keyStep(1, byte);
+    if (narrowInput) return characterStep(1, narrowCodes[byte - 0x80]);
     Step step = utf8Step(bytes);
     if (step.kind == Step::incomplete && inputIsIdle) return dropped(bytes.size());
     return step;
@@ -272,9 +309,20 @@ std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, st
         Step step = stepAt(bytes.subspan(at), inputIsIdle);
         if (step.kind == Step::incomplete) break;
         if (step.kind == Step::key) keys.push_back(step.code);
+        afterCarriageReturn = step.kind == Step::key && bytes[at] == '\r';
         at += step.length;
     }
+    // An LF after a pause is a line end of its own.
+    if (inputIsIdle) afterCarriageReturn = false;
     return at;
+}
+
+int idleWaitMs(std::span<const std::uint8_t> pending, int sequenceWaitMs) {
+    if (pending.empty()) return afterCarriageReturn ? sequenceWaitMs : -1;
+    // A mark comes in the same write as its letter, so a letter waits only as long as a read takes.
+    const bool heldLetter = !narrowInput && takesMark(pending[0]) &&
+                            (pending.size() == 1 || (pending.size() == 2 && utf8Length(pending[1]) == 2));
+    return heldLetter ? std::min(letterWaitMs, sequenceWaitMs) : sequenceWaitMs;
 }
 
 } // namespace platform

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace {
@@ -15,7 +17,14 @@ struct Decoded {
     std::size_t used = 0;
 };
 
+// A quiet input between streams: nothing the last test left (a CR waiting for its LF) carries over.
+void startStream() {
+    std::vector<int> none;
+    platform::decodeKeys({}, true, none);
+}
+
 Decoded decode(std::string_view text, bool idle = false) {
+    startStream();
     Decoded d;
     d.used = platform::decodeKeys(
         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), idle, d.keys);
@@ -26,8 +35,34 @@ Decoded decode(std::string_view text, bool idle = false) {
 std::vector<int> decodeAll(std::string_view text) {
     Decoded d = decode(text);
     std::vector<int> keys = d.keys;
-    Decoded rest = decode(text.substr(d.used), true);
-    keys.insert(keys.end(), rest.keys.begin(), rest.keys.end());
+    std::string rest(text.substr(d.used));
+    platform::decodeKeys(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()), true, keys);
+    return keys;
+}
+
+// One read from the terminal, and whether the input then stays quiet long enough for the idle call.
+struct Read {
+    std::string_view bytes;
+    bool thenIdle = false;
+};
+
+// Reads as the backend makes them: what a read leaves unused waits for the next one. No idle call at
+// the end unless the last read asks for it, so a key still held back is missing from the result.
+std::vector<int> decodeReads(const std::vector<Read>& reads, std::size_t* pendingAtEnd = nullptr) {
+    startStream();
+    std::vector<int> keys;
+    std::string pending;
+    auto feed = [&](bool idle) {
+        std::size_t used = platform::decodeKeys(
+            std::span(reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()), idle, keys);
+        pending.erase(0, used);
+    };
+    for (const Read& read : reads) {
+        pending += read.bytes;
+        feed(false);
+        if (read.thenIdle) feed(true);
+    }
+    if (pendingAtEnd != nullptr) *pendingAtEnd = pending.size();
     return keys;
 }
 
@@ -101,14 +136,15 @@ TEST(KeyDecoder, singleBytes) {
         {"\x7f", keys::backspace}, {"\b", keys::backspace}, {"\t", keys::tab}, {"\x03", keys::ctrlC},
         {std::string_view("\0", 1), 0}, {"\x01", 1},     {"\x1a", 26},   {"\x1c", 28},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode(c.bytes).keys, std::vector<int>{c.key}) << int(c.bytes[0]);
+    for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), std::vector<int>{c.key}) << int(c.bytes[0]);
 }
 
-TEST(KeyDecoder, utf8BecomesCodePage437OrNothing) {
+TEST(KeyDecoder, utf8BecomesCodePage437OrTheLackingKey) {
     EXPECT_EQ(decodeAll("é"), std::vector<int>{0x82});
     EXPECT_EQ(decodeAll("ü½░"), (std::vector<int>{0x81, 0xAB, 0xB0}));
-    EXPECT_EQ(decodeAll("a€b"), (std::vector<int>{'a', 'b'}));      // no euro sign on the PC
-    EXPECT_EQ(decodeAll("a😀b"), (std::vector<int>{'a', 'b'}));     // four bytes, none of the page
+    EXPECT_EQ(decodeAll("a€b"), (std::vector<int>{'a', keys::lacking, 'b'}));  // no euro sign on the PC
+    EXPECT_EQ(decodeAll("8×57"), (std::vector<int>{'8', keys::lacking, '5', '7'})); // nor a multiplication sign
+    EXPECT_EQ(decodeAll("a😀b"), (std::vector<int>{'a', keys::lacking, 'b'})); // four bytes, none of the page
     EXPECT_EQ(decodeAll("a\xc3" "b"), (std::vector<int>{'a', 'b'})); // broken character
     EXPECT_EQ(decodeAll("\xc0\xaf" "x"), (std::vector<int>{'x'}));   // overlong form of '/'
     EXPECT_EQ(decodeAll("\xed\xa0\x80" "x"), (std::vector<int>{'x'})); // a surrogate
@@ -205,6 +241,128 @@ TEST(KeyDecoder, garbageNeverGrowsPendingPastTheBound) {
     // The digits after the dropped garbage are typed digits again.
     EXPECT_LT(keys.size(), 100u - platform::maxPendingKeyBytes + 4);
     for (int key : keys) EXPECT_EQ(key, '1');
+}
+
+struct ReadsCase {
+    const char* name;
+    std::vector<Read> reads;
+    std::vector<int> keys;
+};
+
+void PrintTo(const ReadsCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyReads : public ::testing::TestWithParam<ReadsCase> {};
+
+TEST_P(KeyReads, giveTheseKeys) {
+    const ReadsCase& c = GetParam();
+    EXPECT_EQ(decodeReads(c.reads), c.keys);
+}
+
+std::string caseName(const ::testing::TestParamInfo<ReadsCase>& param) { return param.param.name; }
+
+constexpr int enter = keys::enter;
+constexpr int lacking = keys::lacking;
+
+// Line ends as typed and as pasted: CR LF is one Enter however the reads cut it, as long as no pause
+// comes between the two.
+const ReadsCase lineEndCases[] = {
+    {"crLfInOneRead", {{"a\r\nb", true}}, {'a', enter, 'b'}},
+    {"crLfSplitAcrossReads", {{"a\r"}, {"\nb", true}}, {'a', enter, 'b'}},
+    {"pastedLineSet", {{"30-06\r\n150\r\n", true}}, {'3', '0', '-', '0', '6', enter, '1', '5', '0', enter}},
+    {"pasteCutAfterEveryCr", {{"1\r"}, {"\n2\r"}, {"\n", true}}, {'1', enter, '2', enter}},
+    {"loneCr", {{"\r", true}}, {enter}},
+    {"loneLf", {{"\n", true}}, {enter}},
+    {"twoCrs", {{"\r\r", true}}, {enter, enter}},
+    {"lfThenCr", {{"\n\r", true}}, {enter, enter}},
+    {"twoLfs", {{"\n\n", true}}, {enter, enter}},
+    {"crLfThenLf", {{"\r\n\n", true}}, {enter, enter}},
+    {"lfAfterAPauseIsItsOwnEnter", {{"\r", true}, {"\n", true}}, {enter, enter}},
+    {"keypadEnterThenLf", {{"\x1bOM\n", true}}, {enter, enter}},
+    {"crThenAKeyThenLf", {{"\rx\n", true}}, {enter, 'x', enter}},
+};
+INSTANTIATE_TEST_SUITE_P(LineEnds, KeyReads, ::testing::ValuesIn(lineEndCases),
+                         caseName);
+
+// A letter and a combining mark make the page's one character, also when the mark comes in the next
+// read; a mark that makes nothing with what stands before it is a character the page lacks.
+const ReadsCase compositionCases[] = {
+    {"eAcute", {{"e\xcc\x81", true}}, {130}},
+    {"eThenAcuteInTheNextRead", {{"e"}, {"\xcc\x81", true}}, {130}},
+    {"acuteCutInHalfByTheRead", {{"e\xcc"}, {"\x81", true}}, {130}},
+    {"capitalEAcute", {{"E\xcc\x81", true}}, {144}},
+    {"aGrave", {{"a\xcc\x80", true}}, {133}},
+    {"oCircumflex", {{"o\xcc\x82", true}}, {147}},
+    {"nTilde", {{"n\xcc\x83", true}}, {164}},
+    {"capitalUDiaeresis", {{"U\xcc\x88", true}}, {154}},
+    {"capitalARing", {{"A\xcc\x8a", true}}, {143}},
+    {"cCedilla", {{"c\xcc\xa7", true}}, {135}},
+    {"precomposedStaysOne", {{"\xc3\xa9", true}}, {130}},
+    {"inAWord", {{"Mu\xcc\x88ller", true}}, {'M', 129, 'l', 'l', 'e', 'r'}},
+    {"letterAloneAfterAPause", {{"e", true}}, {'e'}},
+    {"markAfterAPauseComposesNothing", {{"e", true}, {"\xcc\x81", true}}, {'e', lacking}},
+    {"markWithNoLetter", {{"\xcc\x81", true}}, {lacking}},
+    {"markAfterALetterItDoesNotFit", {{"x\xcc\x81", true}}, {'x', lacking}},
+    {"markWhoseResultThePageLacks", {{"e\xcc\x84", true}}, {'e', lacking}},
+    {"secondMarkOnAComposedLetter", {{"e\xcc\x81\xcc\x81", true}}, {130, lacking}},
+    {"onlyTheLastLetterTakesTheMark", {{"ee\xcc\x81", true}}, {'e', 130}},
+    {"letterThenEnter", {{"e\r", true}}, {'e', enter}},
+    {"letterThenArrow", {{"e\x1b[D", true}}, {'e', keys::left}},
+};
+INSTANTIATE_TEST_SUITE_P(Compositions, KeyReads, ::testing::ValuesIn(compositionCases),
+                         caseName);
+
+// A lone CR gives its Enter in the read that brings it, never held back for the LF that may follow.
+TEST(KeyDecoder, aLoneCrIsEnterAtOnceAndWaitsOnlyUntilTheInputIsQuiet) {
+    std::size_t pending = 99;
+    EXPECT_EQ(decodeReads({{"ab\r"}}, &pending), (std::vector<int>{'a', 'b', enter}));
+    EXPECT_EQ(pending, 0u);
+    EXPECT_EQ(platform::idleWaitMs({}, 40), 40);
+    std::vector<int> none;
+    platform::decodeKeys({}, true, none);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(platform::idleWaitMs({}, 40), -1);
+    EXPECT_EQ(decodeReads({{"\r\n"}}), std::vector<int>{enter});
+    EXPECT_EQ(platform::idleWaitMs({}, 40), -1);
+}
+
+// The backend's wait for more input: none with nothing pending, the sequence wait for what a
+// sequence or a character left cut off, and much less for a letter that only waits for its mark.
+TEST(KeyDecoder, aHeldLetterWaitsLessThanACutOffSequence) {
+    const struct {
+        std::string_view pending;
+        int waitMs;
+    } cases[] = {
+        {"", -1},          {"e", 10},       {"E", 10},     {"e\xcc", 10}, {"\x1b", 40},
+        {"\x1b[1;5", 40}, {"\xc3", 40},    {"\xe2\x94", 40}, {"ex", 40},
+    };
+    startStream();
+    for (const auto& c : cases) {
+        auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(c.pending.data()), c.pending.size());
+        EXPECT_EQ(platform::idleWaitMs(bytes, 40), c.waitMs) << testing::PrintToString(std::string(c.pending));
+    }
+    EXPECT_EQ(platform::idleWaitMs(std::span(reinterpret_cast<const std::uint8_t*>("e"), 1), 5), 5);
+}
+
+// A letter a mark can change waits only for the next byte or for quiet; every other key goes at once.
+TEST(KeyDecoder, onlyALastLetterThatTakesAMarkIsHeldBack) {
+    std::size_t pending = 0;
+    EXPECT_TRUE(decodeReads({{"e"}}, &pending).empty());
+    EXPECT_EQ(pending, 1u);
+    EXPECT_EQ(decodeReads({{"x"}}, &pending), std::vector<int>{'x'});
+    EXPECT_EQ(pending, 0u);
+    EXPECT_EQ(decodeReads({{"ex"}}, &pending), (std::vector<int>{'e', 'x'}));
+    EXPECT_EQ(pending, 0u);
+}
+
+TEST(KeyDecoder, narrowInputComposesNothingAndHoldsNothingBack) {
+    int codes[128];
+    for (int k = 0; k < 128; ++k) codes[k] = platform::cp437FromUnicode(static_cast<char32_t>(0x80 + k));
+    platform::useNarrowInput(codes);
+    std::size_t pending = 1;
+    std::vector<int> keys = decodeReads({{"e"}}, &pending);
+    platform::useUtf8Input();
+    EXPECT_EQ(keys, std::vector<int>{'e'});
+    EXPECT_EQ(pending, 0u);
 }
 
 TEST(KeyDecoder, aMixedStreamInOrder) {

@@ -30,5 +30,7 @@ constexpr int ctrlEnd = extended(117);
 constexpr int f1 = extended(59); // F1 to F10 are 59 to 68
 constexpr int f11 = extended(133);
 constexpr int f12 = extended(134);
+// A character typed that code page 437 has no code for: no key of the PC, only something to refuse.
+constexpr int lacking = extended(254);
 
 } // namespace keys

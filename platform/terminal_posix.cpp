@@ -352,7 +352,7 @@ int waitKey() {
         if (keyWaiting()) return takeKey();
         draw();
         pollfd fds[2] = {{ttyFd, POLLIN, 0}, {wakeupFd(), POLLIN, 0}};
-        int timeout = input.empty() ? -1 : escapeWaitMs;
+        int timeout = platform::idleWaitMs(input, escapeWaitMs);
         int ready = ::poll(fds, 2, timeout);
         if (ready < 0) continue; // EINTR: a signal; its wake-up byte is in the pipe
         if (ready == 0) {

@@ -45,14 +45,15 @@ inline void defineCriteria(e2e::PtySession& term, const std::vector<Criterion>& 
 }
 
 // At the definitions' menu after `defined` criteria: s, the number to save, and the parameters line
-// with its Enter.
-inline void saveCriteria(e2e::PtySession& term, int defined, int saved, std::string_view parameters) {
+// with its Enter (or another line end).
+inline void saveCriteria(e2e::PtySession& term, int defined, int saved, std::string_view parameters,
+                         std::string_view lineEnd = "\r") {
     term.send("s");
     ASSERT_TRUE(term.waitForText("Seems that " + std::to_string(defined) + " criteria were defined.")) << term.screenText();
     ASSERT_TRUE(term.waitForText("How many shall be saved?")) << term.screenText();
     term.send(std::to_string(saved));
     ASSERT_TRUE(term.waitForText("(Or just press Enter)")) << term.screenText();
-    term.send(std::string(parameters) + "\r");
+    term.send(std::string(parameters) + std::string(lineEnd));
 }
 
 // Waits for the tie dialog of this criterion with the typing cursor in a score field.

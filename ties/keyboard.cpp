@@ -37,6 +37,7 @@ void eraseTypedGlyph(bool moreRemain) {
 int readKeyEcho() {
     int key = platform::waitKey();
     if (key == keys::ctrlC) endRun(platform::exitInterrupted);
+    if (key == keys::lacking) platform::ringBell(); // typed, but no character of the PC
     if (keys::isExtended(key)) return readCode(key);
     if (key == keys::enter)
         platform::setCursor(platform::screen.cursorRow, 0);
@@ -73,6 +74,8 @@ std::string readConsoleLine(std::size_t limit) {
             } else {
                 platform::ringBell();
             }
+        } else if (key == keys::lacking) {
+            platform::ringBell();
         }
     }
     platform::lineEnd(textAttr);

@@ -195,6 +195,18 @@ TEST(RulesWriter, LineEditingWithBackspaceAndEsc) {
     EXPECT_EQ(folder.read("RULES.TIE"), crlfLines({"Parameters: ", "#1:h:Time", "#0:"}));
 }
 
+// A character the PC lacks, typed into the criterion's text or as the direction's key, rings the
+// bell and leaves no trace in the file.
+TEST(RulesWriter, ACharacterThePcLacksRingsAndIsNotTaken) {
+    TempFolder folder;
+    std::vector<int> keys = keysOf("8") + std::vector<int>{keys::lacking} + keysOf("57\r") +
+                            std::vector<int>{keys::lacking} + keysOf("hs1\r");
+    script::Transcript defined = defineInChild(folder, keys);
+    ASSERT_EQ(defined.status, 0);
+    EXPECT_EQ(defined.bells, 2);
+    EXPECT_EQ(folder.read("RULES.TIE"), crlfLines({"Parameters: ", "#1:h:857", "#0:"}));
+}
+
 TEST(RulesWriter, BackspaceAcrossAWrappedRow) {
     TempFolder folder;
     // The parameters prompt leaves the cursor at column 0: 85 characters wrap after column 79.

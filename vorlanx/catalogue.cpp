@@ -157,6 +157,9 @@ constexpr CoefficientRow coefficientTable[] = {
     {0.308f, 220.0f, 2, 0.63f}, // HPBT Match
 };
 
+// The coefficient last typed at the prompt, for Up the next time it is asked.
+std::string keptCoefficient;
+
 } // namespace
 
 const std::span<const DiameterGroup> diameterGroups = groups;
@@ -198,7 +201,7 @@ bool askForCoefficient() {
     moveCursor(6, 1);
     // "BALISTIC" is the prompt's own spelling, shown as it stands.
     shot.ballisticCoefficient = enterNumber(
-        " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", Prompt::plain);
+        " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", Prompt::plain, &keptCoefficient);
     // Tested as "not less than one" so that a value that compares false every way is refused too.
     if (!(shot.ballisticCoefficient < 1)) {
         showRefusal(refusalGreen, {"WHERE IS THE DECIMAL POINT? COEFFICIENT MUST BE LESS THAN ONE."});

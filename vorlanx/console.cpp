@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/exitstatus.h"
 #include "platform/screen.h"
@@ -125,13 +126,25 @@ void endLine(Channel channel, std::string_view operation) {
     finishFailure(platform::exitInterrupted);
 }
 
-std::string askForLine(std::string_view prompt, Prompt kind) {
+std::string askForLine(std::string_view prompt, Prompt kind, const std::vector<std::string>& earlier) {
     writeScreenText(prompt);
     if (kind == Prompt::question) writeScreenText("? ");
-    EnteredLine line = readEntryLine(currentAttr());
+    EnteredLine line = readEntryLine(currentAttr(), earlier);
     if (line.broken) breakProgram();
     screenLineEnd();
     return line.text;
+}
+
+bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// What Up brings back at an entry that keeps its texts, the newest last: the text it took before,
+// then the line just refused, so a typing slip is mended rather than typed again.
+std::vector<std::string> earlierTexts(const std::string* kept, const std::string& refused) {
+    std::vector<std::string> earlier;
+    if (kept == nullptr) return earlier;
+    if (!kept->empty()) earlier.push_back(*kept);
+    if (!refused.empty() && refused != *kept) earlier.push_back(refused);
+    return earlier;
 }
 
 // The refused entry stays on the screen; the question is asked again below it.
@@ -143,6 +156,24 @@ void refuseEntry(bool overflow) {
     }
     writeScreenText("Redo from start");
     screenLineEnd();
+}
+
+// Asks until a line is taken: take parses it into the result and says whether it was refused and
+// for overflow. The taken line, as typed, is kept unless it held only blanks.
+template <typename Result, typename Take>
+Result askUntilTaken(std::string_view prompt, Prompt kind, std::string* kept, Take take) {
+    std::string refused;
+    for (;;) {
+        std::string line = askForLine(prompt, kind, earlierTexts(kept, refused));
+        Result result{};
+        EntryVerdict verdict = take(line, result);
+        if (verdict == EntryVerdict::accepted) {
+            if (kept != nullptr && !isBlankLine(line)) *kept = line;
+            return result;
+        }
+        refused = line;
+        refuseEntry(verdict == EntryVerdict::overflow);
+    }
 }
 
 } // namespace
@@ -217,20 +248,20 @@ std::string upperCase(std::string_view text) {
 
 void waitForKey() { platform::waitKey(); }
 
-std::string enterText(std::string_view prompt, Prompt kind) {
-    for (;;) {
-        TextEntry entry = parseTextEntry(askForLine(prompt, kind));
-        if (entry.accepted) return entry.text;
-        refuseEntry(false);
-    }
+std::string enterText(std::string_view prompt, Prompt kind, std::string* kept) {
+    return askUntilTaken<std::string>(prompt, kind, kept, [](const std::string& line, std::string& text) {
+        TextEntry entry = parseTextEntry(line);
+        text = entry.text;
+        return entry.accepted ? EntryVerdict::accepted : EntryVerdict::invalid;
+    });
 }
 
-float enterNumber(std::string_view prompt, Prompt kind) {
-    for (;;) {
-        NumberEntry entry = parseNumberEntry(askForLine(prompt, kind));
-        if (entry.verdict == EntryVerdict::accepted) return entry.value;
-        refuseEntry(entry.verdict == EntryVerdict::overflow);
-    }
+float enterNumber(std::string_view prompt, Prompt kind, std::string* kept) {
+    return askUntilTaken<float>(prompt, kind, kept, [](const std::string& line, float& value) {
+        NumberEntry entry = parseNumberEntry(line);
+        value = entry.value;
+        return entry.verdict;
+    });
 }
 
 void failRunTime(std::string_view message, std::string_view locator) {

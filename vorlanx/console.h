@@ -43,8 +43,12 @@ std::string upperCase(std::string_view text);
 // The key poll: waits for any key and throws it away.
 void waitForKey();
 
-std::string enterText(std::string_view prompt, Prompt kind);
-float enterNumber(std::string_view prompt, Prompt kind);
+// Text and numeric entry, asked again after "Redo from start" until the line is taken. With kept,
+// the entry keeps its last taken text there as typed (a line of blanks leaves it as it was), and Up
+// brings it back the next time the entry is asked; after a refusal, Up first brings back the line
+// refused, then the kept text.
+std::string enterText(std::string_view prompt, Prompt kind, std::string* kept = nullptr);
+float enterNumber(std::string_view prompt, Prompt kind, std::string* kept = nullptr);
 
 // Stops the program with the run-time failure report; the locator names the operation that failed.
 [[noreturn]] void failRunTime(std::string_view message, std::string_view locator);

@@ -357,6 +357,49 @@ TEST(NumericEntry, RefusesMalformedLinesAndAsksAgainThreeRowsBelow) {
     }
 }
 
+struct KeptCase {
+    const char* name;
+    std::vector<int> keys;
+    float value;      // what the entry returns
+    const char* kept; // what it keeps for the next time
+};
+
+// An entry that keeps its text: Up brings back the kept text as typed; after "Redo from start" Up
+// first brings back the refused line, then the kept text. The taken line is kept, unless it is blank.
+TEST(NumericEntry, KeepsItsTakenTextAndUpBringsItBack) {
+    using namespace keys;
+    const KeptCase cases[] = {
+        {"up and enter takes the kept text", std::vector<int>{up, enter}, 55.5f, " 55.50"},
+        {"up then edit", std::vector<int>{up, backspace, backspace, '7', enter}, 55.7f, " 55.7"},
+        {"a typed value replaces the kept one", line("60"), 60.0f, "60"},
+        {"a blank line leaves the kept text", line("  "), 0.0f, " 55.50"},
+        {"after a refusal up mends the refused line", line("55 gr") + up + backspace + backspace + backspace + enter,
+         55.0f, "55"},
+        {"and a second up reaches the kept text", line("55 gr") + up + up + enter, 55.5f, " 55.50"},
+        {"down after up goes back to what was typed", line("55 gr") + '6' + up + down + enter, 6.0f, "6"},
+    };
+    for (const auto& c : cases) {
+        script::Transcript transcript = runConsole(c.keys, [] {
+            std::string kept = " 55.50";
+            moveCursor(5, 10);
+            reportNumber(enterNumber("Weight ", Prompt::plain, &kept));
+            std::fprintf(stderr, "<%s>", kept.c_str());
+        });
+        EXPECT_EQ(transcript.stderrText, reported(c.value) + "<" + c.kept + ">") << c.name;
+        EXPECT_EQ(transcript.bells, 0) << c.name;
+    }
+}
+
+// Without a place to keep its text an entry has nothing to bring back, also after a refusal.
+TEST(NumericEntry, WithoutKeepingUpRingsEvenAfterARefusal) {
+    script::Transcript transcript = runConsole(line("5x") + keys::up + line("5"), [] {
+        moveCursor(5, 10);
+        reportNumber(enterNumber("Weight ", Prompt::plain));
+    });
+    EXPECT_EQ(transcript.stderrText, reported(5.0f));
+    EXPECT_EQ(transcript.bells, 1);
+}
+
 TEST(NumericEntry, ANumberTooLargeIsAnOverflowAndAsksAgainFourRowsBelow) {
     script::Transcript transcript = runConsole(line("1E39") + line("1E38"), [] {
         moveCursor(5, 10);

@@ -1,5 +1,6 @@
 #include "vorlanx/dataentry.h"
 
+#include <iterator>
 #include <string>
 
 #include "vorlanx/console.h"
@@ -54,6 +55,11 @@ constexpr ShotCheck shotChecks[] = {
      "SORRY, THIS PROGRAM WILL NOT FUNCTION WITH NEGATIVE VALUES.", {}},
 };
 
+// Each entry's last text as typed, for Up on the next pass: the cartridge, then the numbers in
+// the order of numberFields.
+std::string keptCartridge;
+std::string keptNumbers[std::size(numberFields)];
+
 } // namespace
 
 void showRefusal(int colour, std::initializer_list<std::string_view> lines) {
@@ -73,10 +79,11 @@ void enterShotData() {
     setColours(0, 7);
     clearScreen();
     moveCursor(1, 30);
-    shot.cartridge = enterText("CARTRIDGE  ", Prompt::plain);
-    for (const NumberField& entry : numberFields) {
+    shot.cartridge = enterText("CARTRIDGE  ", Prompt::plain, &keptCartridge);
+    for (std::size_t at = 0; at < std::size(numberFields); ++at) {
+        const NumberField& entry = numberFields[at];
         moveCursor(entry.row, entry.column);
-        shot.*entry.field = enterNumber(entry.prompt, Prompt::plain);
+        shot.*entry.field = enterNumber(entry.prompt, Prompt::plain, &keptNumbers[at]);
         // The label goes to its own place even when a refused entry moved the prompt down.
         moveCursor(entry.labelRow, entry.labelColumn);
         printLine(Channel::screen, entry.label);

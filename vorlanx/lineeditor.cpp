@@ -189,6 +189,26 @@ EditOutcome refuseKey(LineEditor&) {
     return EditOutcome::editing;
 }
 
+// Shows another of the entry's versions, the cursor at its end; the one left keeps its edits.
+EditOutcome showVersion(LineEditor& editor, std::size_t index) {
+    editor.versions[editor.showing] = editor.text;
+    editor.showing = index;
+    editor.text = editor.versions[index];
+    editor.cursor = editor.text.size();
+    redrawFrom(editor, 0);
+    return EditOutcome::editing;
+}
+
+EditOutcome olderVersion(LineEditor& editor) {
+    if (editor.showing == 0) return refuseKey(editor);
+    return showVersion(editor, editor.showing - 1);
+}
+
+EditOutcome newerVersion(LineEditor& editor) {
+    if (editor.showing + 1 >= editor.versions.size()) return refuseKey(editor);
+    return showVersion(editor, editor.showing + 1);
+}
+
 struct KeyAction {
     int key;
     EditOutcome (*act)(LineEditor&);
@@ -210,18 +230,22 @@ constexpr KeyAction keyTable[] = {
     {keys::escape, eraseAll},
     {keys::insert, toggleInsert},
     {keys::tab, typeTab},
-    {keys::up, refuseKey},
-    {keys::down, refuseKey},
+    {keys::up, olderVersion},
+    {keys::down, newerVersion},
+    {keys::lacking, refuseKey},
 };
 
 bool isTypedCharacter(int key) { return key >= 32 && key <= 255; }
 
 } // namespace
 
-void startEditor(LineEditor& editor, std::uint8_t attr) {
+void startEditor(LineEditor& editor, std::uint8_t attr, const std::vector<std::string>& earlier) {
     editor = LineEditor{};
     editor.attr = attr;
     editor.start = {platform::screen.cursorRow, platform::screen.cursorCol};
+    editor.versions = earlier;
+    editor.versions.emplace_back();
+    editor.showing = editor.versions.size() - 1;
 }
 
 EditOutcome applyKey(LineEditor& editor, int key) {
@@ -240,9 +264,9 @@ EditOutcome applyKey(LineEditor& editor, int key) {
     return outcome;
 }
 
-EnteredLine readEntryLine(std::uint8_t attr) {
+EnteredLine readEntryLine(std::uint8_t attr, const std::vector<std::string>& earlier) {
     LineEditor editor;
-    startEditor(editor, attr);
+    startEditor(editor, attr, earlier);
     EditOutcome outcome = EditOutcome::editing;
     while (outcome == EditOutcome::editing) outcome = applyKey(editor, platform::waitKey());
     return {editor.text, outcome == EditOutcome::broken};

@@ -1,4 +1,5 @@
-// The line editor of entries: its key table, the 255-character limit and the echo of the entry on the cell screen.
+// The line editor of entries: its key table, the 255-character limit, the echo of the entry on the cell screen
+// and Up and Down through the texts the entry took before.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,17 @@ struct LineEditor {
     CellPosition start;
     std::vector<CellPosition> cells;
     std::size_t shown = 0; // how many cells show characters of the entry now
+    // The texts Up and Down step through, oldest first, the one being typed last; each keeps the
+    // edits made to it while the entry lasts. versions[showing] is stale while text is shown.
+    std::vector<std::string> versions;
+    std::size_t showing = 0;
 };
 
 enum class EditOutcome { editing, entered, broken };
 
-// A new, empty entry in overwrite mode at the screen's cursor, echoed in attr.
-void startEditor(LineEditor& editor, std::uint8_t attr);
+// A new, empty entry in overwrite mode at the screen's cursor, echoed in attr. Up brings back the
+// earlier texts, the newest first; Down goes back towards what was being typed.
+void startEditor(LineEditor& editor, std::uint8_t attr, const std::vector<std::string>& earlier = {});
 
 // One key: edits, echoes and places the screen's cursor. Enter and Ctrl+C leave it at the entry's end.
 EditOutcome applyKey(LineEditor& editor, int key);
@@ -41,7 +47,7 @@ struct EnteredLine {
     bool broken = false; // Ctrl+C ended it
 };
 
-// Reads keys until Enter or Ctrl+C ends the entry.
-EnteredLine readEntryLine(std::uint8_t attr);
+// Reads keys until Enter or Ctrl+C ends the entry; earlier as for startEditor.
+EnteredLine readEntryLine(std::uint8_t attr, const std::vector<std::string>& earlier = {});
 
 } // namespace vorlanx

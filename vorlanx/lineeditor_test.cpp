@@ -21,11 +21,11 @@ class Editor : public ::testing::Test {
 protected:
     LineEditor editor;
 
-    void startAt(int row, int col, std::uint8_t attr = blackOnWhite) {
+    void startAt(int row, int col, std::uint8_t attr = blackOnWhite, const std::vector<std::string>& earlier = {}) {
         platform::resetScreen();
         platform::setScrollArea(0, 23);
         platform::setCursor(row, col);
-        startEditor(editor, attr);
+        startEditor(editor, attr, earlier);
     }
     EditOutcome type(const std::vector<int>& keys) {
         EditOutcome outcome = EditOutcome::editing;
@@ -34,6 +34,8 @@ protected:
     }
     static std::string row(int row) { return platform::rowText(row); }
     static CellPosition cursor() { return {platform::screen.cursorRow, platform::screen.cursorCol}; }
+    // Each case on a fresh entry at row 5: the text, the cursor and the row as the keys leave them.
+    template <typename Cases> void expectEdits(const Cases& cases);
 };
 
 std::vector<int> operator+(std::vector<int> keys, int key) {
@@ -47,7 +49,20 @@ struct KeyCase {
     std::vector<int> keys;
     const char* text;
     std::size_t cursor;
+    std::vector<std::string> earlier = {}; // the entry's earlier texts, oldest first
 };
+
+
+template <typename Cases> void Editor::expectEdits(const Cases& cases) {
+    for (const KeyCase& c : cases) {
+        startAt(5, 0, blackOnWhite, c.earlier);
+        EXPECT_EQ(type(c.keys), EditOutcome::editing) << c.name;
+        EXPECT_EQ(editor.text, c.text) << c.name;
+        EXPECT_EQ(editor.cursor, c.cursor) << c.name;
+        EXPECT_EQ(cursor(), (CellPosition{5, static_cast<int>(c.cursor)})) << c.name;
+        EXPECT_EQ(row(5), std::string(c.text) + std::string(80 - std::string(c.text).size(), ' ')) << c.name;
+    }
+}
 
 TEST_F(Editor, KeysEditTheEntry) {
     using namespace keys;
@@ -81,14 +96,45 @@ TEST_F(Editor, KeysEditTheEntry) {
         {"unlisted keys are ignored",
          typed("ab") + f1 + pageUp + pageDown + f12 + 1 + 4 + 10 + 127 + 0 + -5 + 0x1ff, "ab\x7f", 3},
     };
-    for (const auto& c : cases) {
-        startAt(5, 0);
-        EXPECT_EQ(type(c.keys), EditOutcome::editing) << c.name;
-        EXPECT_EQ(editor.text, c.text) << c.name;
-        EXPECT_EQ(editor.cursor, c.cursor) << c.name;
-        EXPECT_EQ(cursor(), (CellPosition{5, static_cast<int>(c.cursor)})) << c.name;
-        EXPECT_EQ(row(5), std::string(c.text) + std::string(80 - std::string(c.text).size(), ' ')) << c.name;
-    }
+    expectEdits(cases);
+}
+
+// Up steps back through the entry's earlier texts, Down forward to what was being typed; each text
+// keeps the edits made to it, and a shorter one leaves no trace of the longer one on the row.
+TEST_F(Editor, UpAndDownStepThroughTheEarlierTexts) {
+    using namespace keys;
+    const KeyCase cases[] = {
+        {"up brings the earlier text, cursor at its end", {up}, "55", 2, {"55"}},
+        {"up replaces what is typed", typed("123456") + up, "55", 2, {"55"}},
+        {"down goes back to what was typed", typed("abc") + left + up + down, "abc", 3, {"55"}},
+        {"what was typed keeps its edits", typed("7") + up + down + '8', "78", 2, {"55"}},
+        {"the earlier text keeps its edits", {up, '0', down, up}, "550", 3, {"55"}},
+        {"a second up has nothing older", {up, up}, "55", 2, {"55"}},
+        {"down at what is typed stays", typed("ab") + down, "ab", 2, {"55"}},
+        {"the brought text is edited like a typed one", {up, home, '6'}, "65", 1, {"55"}},
+        {"insert mode stays on", {insert, up, home, 'x'}, "x55", 1, {"55"}},
+        {"esc erases the brought text", {up, escape}, "", 0, {"55"}},
+        {"the newest first", {up}, "15O", 3, {"150", "15O"}},
+        {"then the older one", {up, up}, "150", 3, {"150", "15O"}},
+        {"and back down", {up, up, down}, "15O", 3, {"150", "15O"}},
+        {"nothing earlier: up changes nothing", typed("abc") + left + up, "abc", 2, {}},
+        {"an empty earlier text is a text too", typed("abc") + up, "", 0, {""}},
+    };
+    expectEdits(cases);
+}
+
+// A brought-back text runs past column 80 like a typed one, and a shorter one blanks what it no
+// longer covers on the row below.
+TEST_F(Editor, ABroughtTextWrapsAndGoingBackBlanksTheRest) {
+    startAt(7, 74, blackOnWhite, {"0123456789"});
+    type({keys::up});
+    EXPECT_EQ(row(7).substr(74), "012345");
+    EXPECT_EQ(row(8).substr(0, 5), "6789 ");
+    EXPECT_EQ(cursor(), (CellPosition{8, 4}));
+    type({keys::down});
+    EXPECT_EQ(row(7).substr(74), "      ");
+    EXPECT_EQ(row(8).substr(0, 5), "     ");
+    EXPECT_EQ(cursor(), (CellPosition{7, 74}));
 }
 
 TEST_F(Editor, EnterAndCtrlCEndTheEntryWithTheCursorAtItsEnd) {
@@ -200,6 +246,7 @@ TEST(EditorBell, RingsForEveryRefusedKeyAndForUpAndDown) {
         {"tab at the limit", std::vector<int>(254, 'a') + keys::tab, 1, 255},
         {"up and down", typed("ab") + keys::up + keys::down, 2, 2},
         {"255 exactly", std::vector<int>(255, 'a'), 0, 255},
+        {"a character the PC lacks", typed("8") + keys::lacking + '5' + '7', 1, 3},
     };
     for (const auto& c : cases) {
         script::Transcript transcript = script::run(c.keys + keys::enter, [] {
@@ -209,6 +256,30 @@ TEST(EditorBell, RingsForEveryRefusedKeyAndForUpAndDown) {
         });
         EXPECT_EQ(transcript.bells, c.bells) << c.name;
         EXPECT_EQ(transcript.status, static_cast<int>(c.length)) << c.name;
+    }
+}
+
+// With earlier texts, Up rings only past the oldest and Down only at what is being typed.
+TEST(EditorBell, RingsOnlyPastTheEndsOfTheEarlierTexts) {
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        int bells;
+        const char* text;
+    } cases[] = {
+        {"up once", {keys::up}, 0, "55.5"},
+        {"up past the oldest", {keys::up, keys::up, keys::up}, 1, "55"},
+        {"down at what is typed", typed("6") + keys::down, 1, "6"},
+        {"up and back down", typed("6") + keys::up + keys::down, 0, "6"},
+    };
+    for (const auto& c : cases) {
+        script::Transcript transcript = script::run(c.keys + keys::enter, [] {
+            platform::setScrollArea(0, 23);
+            platform::setCursor(0, 0);
+            readEntryLine(blackOnWhite, {"55", "55.5"});
+        });
+        EXPECT_EQ(transcript.bells, c.bells) << c.name;
+        EXPECT_EQ(transcript.row(0), std::string(c.text) + std::string(80 - std::string(c.text).size(), ' ')) << c.name;
     }
 }
 

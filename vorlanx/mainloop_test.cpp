@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 
@@ -214,6 +215,39 @@ TEST(AnotherBullet, NextPassStartsWithNoValues) {
     const auto& beforeLast = transcript.waits[transcript.waits.size() - 2];
     EXPECT_EQ(textAt(beforeLast, 10, 10, 59), "SORRY, THIS PROGRAM WILL NOT FUNCTION WITH BLANK VALUES IN ");
     EXPECT_EQ(testkit::shownRow(beforeLast, 8), "");
+    expectExitState(transcript);
+}
+
+// Working up a load: on the next pass Up brings back each entry's text of the pass before, and the
+// pass that takes them (one value changed) shows what the same values typed out would show.
+TEST(AnotherBullet, UpBringsBackEachEntrysTextOfThePassBefore) {
+    using namespace keys;
+    const std::vector<int> firstPass = typed("N") + testkit::workedPass("300") + typed("N") + typed("Y");
+    std::vector<int> broughtBack;
+    for (int entry = 0; entry < 6; ++entry) broughtBack = broughtBack + std::vector<int>{up, enter};
+    broughtBack = broughtBack + std::vector<int>{up, backspace, backspace, backspace} + typed("400") + typed("8") +
+                  std::vector<int>{up, enter};
+    const std::vector<int> typedOut = testkit::workedPass("400");
+    auto recalled = testkit::runProgram(firstPass + broughtBack + typed("N") + typed("N"));
+    auto retyped = testkit::runProgram(firstPass + typedOut + typed("N") + typed("N"));
+    // The screens at the insert question of the second pass.
+    const std::size_t atQuestion = firstPass.size() + broughtBack.size();
+    ASSERT_GT(recalled.waits.size(), atQuestion);
+    ASSERT_GT(retyped.waits.size(), firstPass.size() + typedOut.size());
+    const platform::Screen& shown = recalled.waits[atQuestion];
+    const platform::Screen& expected = retyped.waits[firstPass.size() + typedOut.size()];
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(testkit::rowAt(shown, row), testkit::rowAt(expected, row)) << row;
+    EXPECT_EQ(textAt(shown, 1, 30, 16), "CARTRIDGE  30-06");
+    EXPECT_EQ(textAt(shown, 4, 45, 27), "TARGET RANGE     400  Yards");
+    EXPECT_EQ(recalled.bells, 0);
+    expectExitState(recalled);
+}
+
+// An entry that had no text on the pass before, or the first pass, has nothing to bring back.
+TEST(AnotherBullet, UpOnTheFirstPassOrAfterABlankEntryRings) {
+    auto transcript = testkit::runProgram(typed("N") + std::vector<int>{keys::up} + blankPass + typed("Y") +
+                                          std::vector<int>{keys::up} + blankPass + typed("N"));
+    EXPECT_EQ(transcript.bells, 2);
     expectExitState(transcript);
 }
 
