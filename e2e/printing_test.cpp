@@ -287,6 +287,55 @@ TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
 }
 
+// A scheduler that does not answer at the start may by the time the card is done: the program
+// starts, and the card's failure says what happened.
+TEST_F(PrintingTest, ASchedulerThatDoesNotAnswerAtTheStartLetsTheProgramStart) {
+    std::vector<std::string> env = cups.clientEnvironment();
+    for (auto& entry : env)
+        if (entry.starts_with("CUPS_SERVER=")) entry = "CUPS_SERVER=" + (scratch.path / "no-scheduler.sock").string();
+    e2e::Options options;
+    options.env = env;
+    ASSERT_TRUE(term->start(vorlanx, {"-P", "office"}, options));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    ASSERT_TRUE(term->waitForText("Device unavailable in printLine (office: ")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(pressKeyUntilEnd());
+    EXPECT_TRUE(term->exitedWith(1)) << term->exitDescription();
+}
+
+// libcups and its libraries are loaded at the start only to look at a queue chosen on purpose;
+// the desk's settings are read when a card is printed.
+TEST_F(PrintingTest, LibcupsIsLoadedAtTheStartOnlyForAChosenQueue) {
+    ASSERT_TRUE(cups.addQueue("office"));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{}, {"LPDEST=office", "PRINTER=office"}, false},
+        {{"-P", (scratch.path / "card.txt").string()}, {}, false},
+        {{"-P", "office"}, {}, true},
+        {{}, {"VORLANX_PRINTER=office"}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.args.size()) + " arguments, " + std::to_string(c.env.size()) +
+                                  " variables";
+        term = std::make_unique<e2e::PtySession>();
+        std::vector<std::string> env = cups.clientEnvironment();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        e2e::Options options;
+        options.env = env;
+        ASSERT_TRUE(term->start(vorlanx, c.args, options)) << label;
+        ASSERT_TRUE(term->waitForText(dialog::instructionsQuestion)) << label << "\n" << term->screenText();
+        const std::string maps = testsupport::readFile("/proc/" + std::to_string(term->processId()) + "/maps");
+        ASSERT_FALSE(maps.empty()) << label;
+        EXPECT_EQ(maps.find("libcups") != std::string::npos, c.loaded) << label;
+    }
+}
+
 // "./card.txt" is a file in the folder the program was started in, made with the first card.
 TEST_F(PrintingTest, ACardFileInTheCurrentFolderIsMadeThere) {
     const std::string workDir = (scratch.path / "desk").string();

@@ -263,7 +263,11 @@ QueueKnown cupsKnowsDestination(const std::string& destination) {
     if (!loadCups()) return QueueKnown::noAnswer;
     Destination found(destination);
     if (found.dest != nullptr) return QueueKnown::yes;
-    return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? QueueKnown::no : QueueKnown::noAnswer;
+    // libcups says "not found" also when no scheduler answered at all, so the scheduler is asked.
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, cups.newRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    if (response == nullptr) return QueueKnown::noAnswer;
+    cups.deleteIpp(response);
+    return QueueKnown::no;
 }
 
 PrinterStatus cupsDestinationStatus(const std::string& destination, std::string& reason) {
