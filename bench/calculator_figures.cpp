@@ -107,15 +107,8 @@ void measureStartUp() {
 // looked up before the title screen.
 void measureStartUpWithQueue() {
     const char* figure = "vorlanx: exec to the complete title screen with -P QUEUE (libcups loaded, median of 25)";
-    if (!e2e::CupsScheduler::canRun()) {
-        addFailure(figure, "a private cupsd needs root");
-        return;
-    }
     e2e::CupsScheduler cups;
-    if (!cups.start() || !cups.addQueue("bench")) {
-        addFailure(figure, "no private scheduler: " + cups.why().substr(0, 60));
-        return;
-    }
+    if (!startBenchQueue(cups, figure)) return;
     e2e::Options options;
     options.env = cups.clientEnvironment();
     std::vector<double> times;
