@@ -266,6 +266,9 @@ TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
         {{}, {"VORLANX_PRINTER=../no-such-folder/card.txt"}, "vorlanx: VORLANX_PRINTER=../no-such-folder/card.txt: "
                                                              "the folder ../no-such-folder does not exist"},
         {{"-P", "/dev/tty"}, {}, "vorlanx: -P /dev/tty" + ownTerminal},
+        {{"-P", scratch.path.string()}, {}, "vorlanx: -P " + scratch.path.string() +
+                                               ": that path cannot be written (a path such as ./card.txt keeps the "
+                                               "card in a file)"},
         {{}, {"VORLANX_PRINTER=/dev/stdout"}, "vorlanx: VORLANX_PRINTER=/dev/stdout" + ownTerminal},
     };
     const std::string workDir = (scratch.path / "desk").string();

@@ -47,7 +47,8 @@ constexpr ChoiceMessage choiceMessages[] = {
      nullptr},
     {platform::PrinterChoice::missingFolder, "the folder ", " does not exist"},
     {platform::PrinterChoice::readOnlyFolder, "the folder ", " cannot be written"},
-    {platform::PrinterChoice::notWritable, "that file cannot be written", nullptr},
+    {platform::PrinterChoice::notWritable,
+     "that path cannot be written (a path such as ./card.txt keeps the card in a file)", nullptr},
     {platform::PrinterChoice::ownTerminal,
      "that is this program's own terminal (a path such as ./card.txt keeps the card in a file)", nullptr},
 };
