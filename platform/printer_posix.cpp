@@ -146,10 +146,10 @@ bool openPrinter() {
     abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
     // A FIFO whose reader, or a scheduler that, went away, or a file past the size limit, must give
     // an error, not end the program.
-    for (int signal : {SIGPIPE, SIGXFSZ}) {
+    for (int number : {SIGPIPE, SIGXFSZ}) {
         struct sigaction current {};
-        ::sigaction(signal, nullptr, &current);
-        if (current.sa_handler == SIG_DFL) ::signal(signal, SIG_IGN);
+        ::sigaction(number, nullptr, &current);
+        if (current.sa_handler == SIG_DFL) ::signal(number, SIG_IGN);
     }
     if (!closeRegistered) std::atexit(printerClose);
     closeRegistered = true;
