@@ -2,12 +2,14 @@
 #include <signal.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/figures.h"
 #include "bench/measure.h"
 #include "bench/table.h"
+#include "e2e/cups_scheduler.h"
 #include "e2e/pty_session.h"
 
 namespace bench {
@@ -95,10 +97,32 @@ void measureStartUp() {
         cat.waitExit();
     }
     addFigure(figure, median(times) * 1000, "ms", 5);
-    addFigure(againstCat, median(times) / median(catTimes), "x", 1.2);
+    addFigure(againstCat, median(times) / median(catTimes), "x", 1.1);
     addNote("start-up: " + std::to_string(median(times) * 1000).substr(0, 4) + " ms for vorlanx against " +
             std::to_string(median(catTimes) * 1000).substr(0, 4) + " ms for cat of its " +
             std::to_string(std::ifstream(sent, std::ios::binary | std::ios::ate).tellg()) + " bytes.");
+}
+
+// The same start with -P naming a queue of a private scheduler: libcups is loaded and the queue
+// looked up before the title screen.
+void measureStartUpWithQueue() {
+    const char* figure = "vorlanx: exec to the complete title screen with -P QUEUE (libcups loaded, median of 25)";
+    e2e::CupsScheduler cups;
+    if (!startBenchQueue(cups, figure)) return;
+    e2e::Options options;
+    options.env = cups.clientEnvironment();
+    std::vector<double> times;
+    for (int run = 0; run < startUpRuns; ++run) {
+        e2e::PtySession term;
+        const double start = now();
+        if (!term.start(vorlanx, {"-P", "bench"}, options) || !term.waitUntil([&] { return titleComplete(term); })) {
+            addFailure(figure, "no title screen");
+            return;
+        }
+        times.push_back(now() - start);
+        stop(term);
+    }
+    addFigure(figure, median(times) * 1000, "ms", std::nullopt);
 }
 
 void measureEchoBytes() {

@@ -3,9 +3,11 @@
 
 namespace bench {
 
-// The calculator in a pty: exec to the complete title screen, bytes per echoed character, the bytes
+// The calculator in a pty: exec to the complete title screen (also with -P naming a queue of a
+// private scheduler), bytes per echoed character, the bytes
 // of the chart frame against its changed cells, and the peak memory of a whole run.
 void measureStartUp();
+void measureStartUpWithQueue();
 void measureEchoBytes();
 void measureChartFrame();
 void measureCalculatorMemory();

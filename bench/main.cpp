@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
     if (bench::isWrapper(argc, argv)) return bench::runWrapper(argc, argv);
     bench::measureStartUp();
+    bench::measureStartUpWithQueue();
     bench::measureEchoBytes();
     bench::measureChartFrame();
     bench::measureScriptedPass();

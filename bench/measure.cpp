@@ -1,4 +1,4 @@
-// The driver's clocks, medians, scratch folders and its peak-memory wrapper.
+// The driver's clocks, medians, scratch folders, its peak-memory wrapper and its print scheduler.
 #include "bench/measure.h"
 
 #include <stdlib.h>
@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+
+#include "bench/table.h"
 
 namespace bench {
 
@@ -105,6 +107,18 @@ int runQuietly(const std::vector<std::string>& arguments) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool startBenchQueue(e2e::CupsScheduler& cups, std::string_view figure) {
+    if (!e2e::CupsScheduler::canRun()) {
+        addFailure(figure, "a private cupsd needs root");
+        return false;
+    }
+    if (!cups.start() || !cups.addQueue("bench")) {
+        addFailure(figure, "no private scheduler: " + cups.why().substr(0, 60));
+        return false;
+    }
+    return true;
 }
 
 } // namespace bench

@@ -1,8 +1,12 @@
-// Clocks, medians, scratch folders and the peak memory of a program run under the driver's wrapper.
+// Clocks, medians, scratch folders, the peak memory of a program run under the driver's wrapper, and
+// the private print scheduler the printing figures use.
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "e2e/cups_scheduler.h"
 
 namespace bench {
 
@@ -40,5 +44,9 @@ WrapperReport readWrapperReport(const std::string& reportPath);
 
 // Runs a program to its end with no terminal; its exit status, or -1.
 int runQuietly(const std::vector<std::string>& argv);
+
+// Starts the private scheduler with one queue, "bench"; false, with the figure's row marked as not
+// measured and why, when this process cannot run one.
+bool startBenchQueue(e2e::CupsScheduler& cups, std::string_view figure);
 
 } // namespace bench

@@ -24,15 +24,8 @@ constexpr int cards = 21;
 void measureCardJob() {
     const char* first = "vorlanx: first card of a run to a CUPS queue, first byte to job accepted (libcups loaded)";
     const char* each = "vorlanx: one card to a CUPS queue, card done to job accepted (median of 20)";
-    if (!e2e::CupsScheduler::canRun()) {
-        addFailure(each, "a private cupsd needs root");
-        return;
-    }
     e2e::CupsScheduler cups;
-    if (!cups.start() || !cups.addQueue("bench")) {
-        addFailure(each, "no private scheduler: " + cups.why().substr(0, 60));
-        return;
-    }
+    if (!startBenchQueue(cups, each)) return;
     ScratchFolder scratch;
     const std::string report = (scratch.path / "times").string();
     // The helper inherits the scheduler's client settings and nothing of the desk's; the desk's come

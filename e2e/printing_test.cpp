@@ -2,9 +2,11 @@
 // scheduler, to a file or a FIFO, and what it reports when the printer cannot take the card.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ std::string workedCard(bool near) {
 }
 
 const std::string cardTitle = "vorlanx load card: 30-06";
+const std::string retryOffer = "Hit R to print the card again, any other key to return to system";
 
 struct PrintingTest : ::testing::Test {
     e2e::CupsScheduler cups;
@@ -68,6 +71,19 @@ struct PrintingTest : ::testing::Test {
             if (term->waitExit(20)) return true;
         } while (std::chrono::steady_clock::now() < deadline);
         return false;
+    }
+
+    // The same for the offer to print the card again: the key goes again until the program answers
+    // it (the cursor leaves the offer's line), then the card is sent and the next bullet is asked.
+    bool pressKeyUntilQuestion(std::string_view key) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool taken = false;
+        do {
+            const std::size_t before = term->output().size();
+            term->send(key);
+            taken = term->waitUntil([&] { return term->output().size() > before; }, 50);
+        } while (!taken && std::chrono::steady_clock::now() < deadline);
+        return taken && term->waitForText(dialog::anotherBulletQuestion);
     }
 
     void printOneCardAndEnd(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -161,34 +177,223 @@ TEST_F(PrintingTest, APrinterThatCannotTakeTheCardIsNamedInTheReportAndGetsNoJob
     ASSERT_TRUE(cups.printSeedJob("jammed"));
     ASSERT_TRUE(cups.addQueue("refused"));
     ASSERT_TRUE(cups.admin({"lpadmin", "-p", "refused", "-u", "deny:root"}));
-    const std::string missingPath = (scratch.path / "no-such-folder" / "card.txt").string();
 
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> env;
         std::string report;
     };
+    // LPDEST and PRINTER are the desk's settings, not judged at the start: a queue unknown there
+    // is reported with the card.
     const Case cases[] = {
-        {{"-P", "nosuch"}, {}, "Device unavailable in printLine (nosuch)"},
-        {{}, {"PRINTER=closed"}, "Device unavailable in printLine (closed)"},
-        {{"-P", "paused"}, {}, "Device timeout in printLine (paused)"},
-        {{}, {"LPDEST=nopaper"}, "Out of paper in printLine (nopaper)"},
-        {{"-P", "jammed"}, {}, "Device fault in printLine (jammed)"},
-        {{"-P", "refused"}, {}, "Device I/O error in printerEndJob (refused)"},
-        {{}, {"VORLANX_PRINTER=" + missingPath}, "Device unavailable in printLine (" + missingPath + ")"},
+        {{}, {"LPDEST=nosuch"}, "Device unavailable in printLine (nosuch: The printer or class does not exist.)"},
+        {{}, {"PRINTER=closed"}, "Device unavailable in printLine (closed: Rejecting Jobs)"},
+        {{"-P", "paused"}, {}, "Device timeout in printLine (paused: Paused)"},
+        {{}, {"LPDEST=nopaper"}, "Out of paper in printLine (nopaper: media-empty-error)"},
+        {{"-P", "jammed"}, {}, "Device fault in printLine (jammed: cover-open-error)"},
+        {{"-P", "refused"}, {}, "Device I/O error in printerEndJob (refused: Not allowed to print.)"},
     };
     for (const Case& c : cases) {
         term = std::make_unique<e2e::PtySession>();
         ASSERT_NO_FATAL_FAILURE(startProgram(c.args, c.env)) << c.report;
         ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.report;
         ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
-        ASSERT_TRUE(term->waitForText("Hit any key to return to system")) << term->screenText();
+        ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
         ASSERT_TRUE(pressKeyUntilEnd()) << c.report;
         EXPECT_TRUE(term->exitedWith(1)) << c.report << ": " << term->exitDescription();
     }
     // A stopped queue would have kept a job waiting; none was made there, nor on the others.
     for (const char* queue : {"closed", "paused", "refused"}) EXPECT_TRUE(cups.jobs(queue).empty()) << queue;
     for (const char* queue : {"nopaper", "jammed"}) EXPECT_EQ(cups.jobs(queue).size(), 1u) << queue;
+}
+
+// A queue mended while the report waits takes the card on R, whole and as one job, and the run goes
+// on to the next bullet.
+TEST_F(PrintingTest, AQueueMendedAtTheReportTakesTheWholeCardOnR) {
+    struct Case {
+        std::string queue;
+        std::vector<std::string> breakIt;
+        std::vector<std::string> mendIt;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"stopped", {"cupsdisable", "-r", "toner change", "stopped"}, {"cupsenable", "stopped"},
+         "Device timeout in printLine (stopped: toner change, paused)"},
+        {"office", {"cupsreject", "-r", "toner change", "office"}, {"cupsaccept", "office"},
+         "Device unavailable in printLine (office: toner change)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(cups.addQueue(c.queue)) << c.queue;
+        ASSERT_TRUE(cups.admin(c.breakIt)) << c.queue;
+        term = std::make_unique<e2e::PtySession>();
+        ASSERT_NO_FATAL_FAILURE(startProgram({"-P", c.queue})) << c.queue;
+        ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.queue;
+        ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
+        ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+        ASSERT_TRUE(cups.admin(c.mendIt)) << c.queue;
+        ASSERT_TRUE(pressKeyUntilQuestion("R")) << c.queue << "\n" << term->screenText();
+        ASSERT_TRUE(cups.waitForJobs(c.queue, 1)) << testsupport::readFile(cups.folder + "/log/error_log");
+        EXPECT_EQ(testsupport::readFile(cups.output(c.queue)), workedCard(false)) << c.queue;
+        const auto jobs = cups.jobs(c.queue);
+        ASSERT_EQ(jobs.size(), 1u) << c.queue;
+        EXPECT_EQ(jobs[0].title, cardTitle) << c.queue;
+        ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N")) << c.queue;
+        ASSERT_TRUE(term->waitExit());
+        EXPECT_TRUE(term->exitedWith(0)) << c.queue << ": " << term->exitDescription();
+    }
+}
+
+// A printer chosen with -P or VORLANX_PRINTER that cannot take a card is said at once, before the
+// terminal is touched, and the check makes nothing.
+TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
+    const std::string missingFolder = (scratch.path / "no-such-folder").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string message;
+    };
+    const std::string unknownQueue =
+        ": CUPS knows no printer of that name (\"lpstat -p\" lists the printers; a path such as ./card.txt keeps "
+        "the card in a file)";
+    const std::string ownTerminal =
+        ": that is this program's own terminal (a path such as ./card.txt keeps the card in a file)";
+    const Case cases[] = {
+        {{"-P", "nosuchq"}, {}, "vorlanx: -P nosuchq" + unknownQueue},
+        {{}, {"VORLANX_PRINTER=nosuchq"}, "vorlanx: VORLANX_PRINTER=nosuchq" + unknownQueue},
+        {{"-P", "card.txt"}, {}, "vorlanx: -P card.txt" + unknownQueue},
+        {{"-P", missingFolder + "/card.txt"}, {}, "vorlanx: -P " + missingFolder + "/card.txt: the folder " +
+                                                    missingFolder + " does not exist"},
+        {{}, {"VORLANX_PRINTER=../no-such-folder/card.txt"}, "vorlanx: VORLANX_PRINTER=../no-such-folder/card.txt: "
+                                                             "the folder ../no-such-folder does not exist"},
+        {{"-P", "/dev/tty"}, {}, "vorlanx: -P /dev/tty" + ownTerminal},
+        {{"-P", scratch.path.string()}, {}, "vorlanx: -P " + scratch.path.string() +
+                                               ": that path cannot be written (a path such as ./card.txt keeps the "
+                                               "card in a file)"},
+        {{}, {"VORLANX_PRINTER=/dev/stdout"}, "vorlanx: VORLANX_PRINTER=/dev/stdout" + ownTerminal},
+    };
+    const std::string workDir = (scratch.path / "desk").string();
+    std::filesystem::create_directory(workDir);
+    for (const Case& c : cases) {
+        term = std::make_unique<e2e::PtySession>();
+        std::vector<std::string> env = cups.clientEnvironment();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        e2e::Options options;
+        options.env = env;
+        options.workDir = workDir;
+        ASSERT_TRUE(term->start(vorlanx, c.args, options));
+        ASSERT_TRUE(term->waitExit()) << c.message;
+        EXPECT_TRUE(term->exitedWith(2)) << c.message << ": " << term->exitDescription();
+        // One line and nothing drawn: no escape sequence, no screen of the calculator.
+        EXPECT_EQ(term->output(), c.message + "\r\n") << c.message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(workDir));
+    EXPECT_FALSE(std::filesystem::exists(missingFolder));
+}
+
+// A scheduler that does not answer at the start may by the time the card is done: the program
+// starts, and the card's failure says what happened.
+TEST_F(PrintingTest, ASchedulerThatDoesNotAnswerAtTheStartLetsTheProgramStart) {
+    std::vector<std::string> env = cups.clientEnvironment();
+    for (auto& entry : env)
+        if (entry.starts_with("CUPS_SERVER=")) entry = "CUPS_SERVER=" + (scratch.path / "no-scheduler.sock").string();
+    e2e::Options options;
+    options.env = env;
+    ASSERT_TRUE(term->start(vorlanx, {"-P", "office"}, options));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    ASSERT_TRUE(term->waitForText("Device unavailable in printLine (office: ")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(pressKeyUntilEnd());
+    EXPECT_TRUE(term->exitedWith(1)) << term->exitDescription();
+}
+
+// libcups and its libraries are loaded at the start only to look at a queue chosen on purpose;
+// the desk's settings are read when a card is printed.
+TEST_F(PrintingTest, LibcupsIsLoadedAtTheStartOnlyForAChosenQueue) {
+    ASSERT_TRUE(cups.addQueue("office"));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{}, {"LPDEST=office", "PRINTER=office"}, false},
+        {{"-P", (scratch.path / "card.txt").string()}, {}, false},
+        {{"-P", "office"}, {}, true},
+        {{}, {"VORLANX_PRINTER=office"}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.args.size()) + " arguments, " + std::to_string(c.env.size()) +
+                                  " variables";
+        term = std::make_unique<e2e::PtySession>();
+        std::vector<std::string> env = cups.clientEnvironment();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        e2e::Options options;
+        options.env = env;
+        ASSERT_TRUE(term->start(vorlanx, c.args, options)) << label;
+        ASSERT_TRUE(term->waitForText(dialog::instructionsQuestion)) << label << "\n" << term->screenText();
+        const std::string maps = testsupport::readFile("/proc/" + std::to_string(term->processId()) + "/maps");
+        ASSERT_FALSE(maps.empty()) << label;
+        EXPECT_EQ(maps.find("libcups") != std::string::npos, c.loaded) << label;
+    }
+}
+
+// "./card.txt" is a file in the folder the program was started in, made with the first card.
+TEST_F(PrintingTest, ACardFileInTheCurrentFolderIsMadeThere) {
+    const std::string workDir = (scratch.path / "desk").string();
+    std::filesystem::create_directory(workDir);
+    e2e::Options options;
+    options.env = cups.clientEnvironment();
+    options.workDir = workDir;
+    ASSERT_TRUE(term->start(vorlanx, {"-P", "./card.txt"}, options));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
+    ASSERT_TRUE(term->waitExit());
+    EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false));
+}
+
+// A full device is a full disk; a card file that met the file-size limit takes the whole card
+// again on R once the limit is raised.
+TEST_F(PrintingTest, AFullDiskIsSaidAsSuchAndAMendedFileTakesTheCardOnR) {
+    ASSERT_NO_FATAL_FAILURE(startProgram({"-P", "/dev/full"}));
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    ASSERT_TRUE(term->waitForText("Disk full in printLine (/dev/full)")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(pressKeyUntilEnd());
+    EXPECT_TRUE(term->exitedWith(1)) << term->exitDescription();
+
+    const std::string workDir = (scratch.path / "desk").string();
+    std::filesystem::create_directory(workDir);
+    constexpr rlim_t firstTry = 100;
+    term = std::make_unique<e2e::PtySession>();
+    e2e::Options options;
+    options.env = cups.clientEnvironment();
+    options.workDir = workDir;
+    {
+        // The limit is inherited by the program alone: it is put back here as soon as it started.
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const rlimit small{firstTry, saved.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool started = term->start(vorlanx, {"-P", "./card.txt"}, options);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        ASSERT_TRUE(started);
+    }
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    ASSERT_TRUE(term->waitForText("Disk full in printText (./card.txt)")) << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    const rlimit raised{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(term->processId(), RLIMIT_FSIZE, &raised, nullptr), 0);
+    ASSERT_TRUE(pressKeyUntilQuestion("r")) << term->screenText();
+    // What the full disk took stays; the whole card follows it.
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false).substr(0, firstTry) + workedCard(false));
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
+    ASSERT_TRUE(term->waitExit());
+    EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
 }
 
 // libcups brings TLS, Kerberos and DNS-SD libraries; the calculator loads it only to print.

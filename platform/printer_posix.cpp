@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,28 @@ const char* const printerPaths[] = {"/dev/lp0", "/dev/usb/lp0"};
 std::vector<std::string> testPaths;
 std::string chosenDestination;
 
-// The environment, after the command line: the program's own setting, then lp's and lpr's.
-struct RouteSource {
-    const char* variable;
-    bool takesPaths;
+// The environment, after the command line: the program's own setting, which the program names and
+// which may hold a path, then lp's and lpr's, which name CUPS destinations only.
+const char* ownVariable = nullptr;
+constexpr const char* deskVariables[] = {"LPDEST", "PRINTER"};
+
+// The beginnings that make a chosen value a path; the rest of the value follows them unchanged.
+struct PathForm {
+    std::string_view start;
+    bool fromHome; // "~/": the rest is under HOME
 };
-constexpr RouteSource routeSources[] = {
-    {"VORLANX_PRINTER", true},
-    {"LPDEST", false},
-    {"PRINTER", false},
+constexpr PathForm pathForms[] = {
+    {"/", false},
+    {"./", false},
+    {"../", false},
+    {"~/", true},
 };
+
+const char* environmentValue(const char* variable) { return std::getenv(variable); }
 
 bool toQueue = false;
 std::string destinationName;
+std::string refusalReason;
 std::string jobBytes; // a CUPS job's bytes until it ends
 
 int port = -1;
@@ -57,19 +67,24 @@ constexpr StatusRule statusRules[] = {
     {LP_PERRORP, false, PrinterStatus::fault},   // the error line is active low
 };
 
+// A printer port answers status requests; on it ENOSPC is the driver's word for no paper. Anywhere
+// else (a full device or file system, the file-size limit) it is a full disk.
 struct ErrnoRule {
     int error;
-    PrinterStatus result;
+    PrinterStatus onPrinterPort;
+    PrinterStatus elsewhere;
 };
 constexpr ErrnoRule errnoRules[] = {
-    {ENOSPC, PrinterStatus::outOfPaper},
-    {ETIMEDOUT, PrinterStatus::timeout},
-    {EAGAIN, PrinterStatus::timeout},
-    {EBUSY, PrinterStatus::timeout},
+    {ENOSPC, PrinterStatus::outOfPaper, PrinterStatus::diskFull},
+    {EFBIG, PrinterStatus::diskFull, PrinterStatus::diskFull},
+    {EDQUOT, PrinterStatus::diskFull, PrinterStatus::diskFull},
+    {ETIMEDOUT, PrinterStatus::timeout, PrinterStatus::timeout},
+    {EAGAIN, PrinterStatus::timeout, PrinterStatus::timeout},
+    {EBUSY, PrinterStatus::timeout, PrinterStatus::timeout},
     // The device went away, or a FIFO lost its reader: the system no longer takes bytes.
-    {ENODEV, PrinterStatus::unavailable},
-    {ENXIO, PrinterStatus::unavailable},
-    {EPIPE, PrinterStatus::unavailable},
+    {ENODEV, PrinterStatus::unavailable, PrinterStatus::unavailable},
+    {ENXIO, PrinterStatus::unavailable, PrinterStatus::unavailable},
+    {EPIPE, PrinterStatus::unavailable, PrinterStatus::unavailable},
 };
 
 // A path the user chose may name a file to keep the cards in that does not exist yet, so it is made;
@@ -125,41 +140,107 @@ bool openRoute(const PrinterRoute& route) {
 }
 
 bool openPrinter() {
-    const PrinterRoute route =
-        choosePrinterRoute(chosenDestination, [](const char* variable) -> const char* { return std::getenv(variable); });
+    const PrinterRoute route = choosePrinterRoute(chosenDestination, environmentValue);
     if (!openRoute(route)) return false;
     // The kernel's drivers retry a failing printer for ever unless told to give up with an error.
     abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
-    // A FIFO whose reader, or a scheduler that, went away must give an error, not end the program.
-    struct sigaction onPipe {};
-    ::sigaction(SIGPIPE, nullptr, &onPipe);
-    if (onPipe.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+    // A FIFO whose reader, or a scheduler that, went away, or a file past the size limit, must give
+    // an error, not end the program.
+    for (int number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction current {};
+        ::sigaction(number, nullptr, &current);
+        if (current.sa_handler == SIG_DFL) ::signal(number, SIG_IGN);
+    }
     if (!closeRegistered) std::atexit(printerClose);
     closeRegistered = true;
     return true;
 }
 
-PrinterRoute routeOf(std::string_view value, bool takesPaths) {
-    if (takesPaths && value.starts_with('/')) return {RouteKind::path, std::string(value)};
+// A value that may be a path; home is where "~/" leads.
+PrinterRoute routeOf(std::string_view value, const char* home) {
+    if (std::optional<std::string> path = printerPathOf(value, home)) return {RouteKind::path, *path};
     return {RouteKind::queue, std::string(value)};
 }
 
+// The terminal the program draws on: /dev/tty, or the device of a standard stream that is one.
+bool isOwnTerminal(const struct stat& info) {
+    if (!S_ISCHR(info.st_mode)) return false;
+    struct stat terminal {};
+    if (::stat("/dev/tty", &terminal) == 0 && terminal.st_rdev == info.st_rdev) return true;
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::isatty(stream) && ::fstat(stream, &terminal) == 0 && terminal.st_rdev == info.st_rdev) return true;
+    return false;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The choice the program's user made on purpose, if any: the command line, then the program's own
+// variable. The desk's general settings (LPDEST, PRINTER, the CUPS default) come after it.
+std::optional<PrinterRoute> deliberateRoute(std::string_view chosen, const char* (*lookup)(const char* variable)) {
+    if (!chosen.empty()) return routeOf(chosen, lookup("HOME"));
+    const char* value = ownVariable == nullptr ? nullptr : lookup(ownVariable);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return routeOf(value, lookup("HOME"));
+}
+
 } // namespace
+
+std::optional<std::string> printerPathOf(std::string_view value, const char* home) {
+    for (const PathForm& form : pathForms) {
+        if (!value.starts_with(form.start)) continue;
+        if (!form.fromHome) return std::string(value);
+        return std::string(home == nullptr ? "" : home) + std::string(value.substr(1));
+    }
+    return std::nullopt;
+}
+
+PrinterChoice checkPrinterPath(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (isOwnTerminal(info)) return PrinterChoice::ownTerminal;
+        if (S_ISDIR(info.st_mode) || ::access(path.c_str(), W_OK) != 0) return PrinterChoice::notWritable;
+        return PrinterChoice::usable;
+    }
+    const std::string folder = folderOf(path);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return PrinterChoice::missingFolder;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return PrinterChoice::readOnlyFolder;
+    return PrinterChoice::usable;
+}
+
+PrinterChoiceCheck checkChosenPrinter() {
+    PrinterChoiceCheck check;
+    check.fromCommandLine = !chosenDestination.empty();
+    const std::optional<PrinterRoute> route = deliberateRoute(chosenDestination, environmentValue);
+    if (!route) return check;
+    check.name = route->name;
+    if (route->kind == RouteKind::path) {
+        check.verdict = checkPrinterPath(route->name);
+        check.folder = folderOf(route->name);
+    } else if (cupsKnowsDestination(route->name) == QueueKnown::no) {
+        // A scheduler that does not answer now may by the time the card is done.
+        check.verdict = PrinterChoice::unknownQueue;
+    }
+    return check;
+}
 
 PrinterStatus printerFailureOf(int error, int lpStatus) {
     if (lpStatus >= 0)
         for (const auto& rule : statusRules)
             if (((lpStatus & rule.bit) != 0) == rule.failsWhenSet) return rule.result;
     for (const auto& rule : errnoRules)
-        if (rule.error == error) return rule.result;
+        if (rule.error == error) return lpStatus >= 0 ? rule.onPrinterPort : rule.elsewhere;
     return PrinterStatus::ioError;
 }
 
 PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(const char* variable)) {
-    if (!chosen.empty()) return routeOf(chosen, true);
-    for (const auto& source : routeSources) {
-        const char* value = lookup(source.variable);
-        if (value != nullptr && *value != '\0') return routeOf(value, source.takesPaths);
+    if (std::optional<PrinterRoute> route = deliberateRoute(chosen, lookup)) return *route;
+    for (const char* variable : deskVariables) {
+        const char* value = lookup(variable);
+        if (value != nullptr && *value != '\0') return {RouteKind::queue, value};
     }
     return {RouteKind::cupsDefaultThenPorts, {}};
 }
@@ -170,7 +251,7 @@ PrinterStatus printerSend(std::uint8_t byte) {
     if (toQueue) {
         // Read at the job's first byte, so a queue that cannot print is reported where a port would be.
         if (jobBytes.empty()) {
-            const PrinterStatus status = cupsDestinationStatus(destinationName);
+            const PrinterStatus status = cupsDestinationStatus(destinationName, refusalReason);
             if (status != PrinterStatus::ok) return status;
         }
         jobBytes.push_back(static_cast<char>(byte));
@@ -192,11 +273,12 @@ PrinterStatus printerEndJob(std::string_view title) {
     if (!toQueue || jobBytes.empty()) return PrinterStatus::ok;
     std::string bytes;
     bytes.swap(jobBytes);
-    return cupsPrintJob(destinationName, title, bytes);
+    return cupsPrintJob(destinationName, title, bytes, refusalReason);
 }
 
 void printerClose() {
     jobBytes.clear();
+    refusalReason.clear();
     toQueue = false;
     if (port < 0) return;
     if (abortOnError) ::ioctl(port, LPABORT, 0);
@@ -208,7 +290,11 @@ void printerClose() {
 
 void setPrinterDestination(const char* destination) { chosenDestination = destination; }
 
+void setPrinterVariable(const char* variable) { ownVariable = variable; }
+
 std::string_view printerDestinationName() { return destinationName; }
+
+std::string_view printerRefusalReason() { return refusalReason; }
 
 void setPrinterPathsForTest(std::vector<std::string> paths) {
     printerClose();

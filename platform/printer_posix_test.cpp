@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/lp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/printer.h"
@@ -21,19 +23,24 @@ namespace {
 
 using platform::PrinterStatus;
 
+// The program's own variable, as a program names it to the platform.
+constexpr const char* ownVariable = "OWN_PRINTER";
+
 struct PrinterPortTest : ::testing::Test {
     testsupport::ScratchFolder folder{"printer_test"};
 
     void SetUp() override {
         ASSERT_FALSE(folder.path.empty());
         // Never the desk's own printers: no variable chooses one, and without libcups no CUPS default.
-        for (const char* variable : {"VORLANX_PRINTER", "LPDEST", "PRINTER"}) ::unsetenv(variable);
+        for (const char* variable : {ownVariable, "LPDEST", "PRINTER"}) ::unsetenv(variable);
         platform::setCupsLibraryForTest("libcups-absent-for-tests.so.2");
         platform::setPrinterDestination("");
+        platform::setPrinterVariable(ownVariable);
     }
     void TearDown() override {
         platform::setPrinterPathsForTest({});
         platform::setPrinterDestination("");
+        platform::setPrinterVariable(nullptr);
         platform::setCupsLibraryForTest("libcups.so.2");
     }
     std::string path(const char* name) const { return folder.at(name); }
@@ -91,10 +98,28 @@ TEST_F(PrinterPortTest, noPrinterAnywhereIsUnavailable) {
     }
 }
 
-TEST_F(PrinterPortTest, aFailingDeviceReportsWithoutRetrying) {
+TEST_F(PrinterPortTest, aFullDeviceIsAFullDiskNotAPrinterOutOfPaper) {
     // /dev/full refuses every byte with ENOSPC and answers no status request.
     platform::setPrinterPathsForTest({"/dev/full"});
-    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::outOfPaper);
+    EXPECT_EQ(platform::printerSend('x'), PrinterStatus::diskFull);
+}
+
+// The file-size limit stops a card file as a full disk would, and does not end the program.
+TEST_F(PrinterPortTest, aFileAtTheSizeLimitIsAFullDisk) {
+    const std::string file = path("card.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit {4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        platform::setPrinterDestination(file.c_str());
+        const bool taken = sendAll("card") == PrinterStatus::ok;
+        ::_exit(taken && platform::printerSend('!') == PrinterStatus::diskFull ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(contents(file), "card");
 }
 
 TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
@@ -133,12 +158,12 @@ TEST_F(PrinterPortTest, aChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
 TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
     std::string file = path("card.txt");
     ASSERT_TRUE(testsupport::writeFile(file, "kept\r\n"));
-    ::setenv("VORLANX_PRINTER", file.c_str(), 1);
+    ::setenv(ownVariable, file.c_str(), 1);
     ::setenv("LPDEST", "office", 1);
     ASSERT_EQ(sendAll("card\r\n"), PrinterStatus::ok);
     platform::printerClose();
     ::unsetenv("LPDEST");
-    ::unsetenv("VORLANX_PRINTER");
+    ::unsetenv(ownVariable);
     EXPECT_EQ(contents(file), "kept\r\ncard\r\n");
 }
 
@@ -184,28 +209,117 @@ TEST(PrinterRoute, theFirstChoiceThatIsSetWins) {
         std::string name;
     };
     const std::map<std::string, std::string> every = {
-        {"VORLANX_PRINTER", "own"}, {"LPDEST", "lpdest"}, {"PRINTER", "printer"}};
+        {ownVariable, "own"}, {"LPDEST", "lpdest"}, {"PRINTER", "printer"}, {"HOME", "/home/me"}};
     const Case cases[] = {
         {"office", every, RouteKind::queue, "office"},
         {"/dev/usb/lp1", every, RouteKind::path, "/dev/usb/lp1"},
         {"", every, RouteKind::queue, "own"},
-        {"", {{"VORLANX_PRINTER", "/home/me/card.txt"}, {"LPDEST", "lpdest"}}, RouteKind::path, "/home/me/card.txt"},
+        {"", {{ownVariable, "/home/me/card.txt"}, {"LPDEST", "lpdest"}}, RouteKind::path, "/home/me/card.txt"},
+        {"", {{ownVariable, "~/card.txt"}, {"HOME", "/home/me"}}, RouteKind::path, "/home/me/card.txt"},
+        {"./card.txt", every, RouteKind::path, "./card.txt"},
+        {"~/cards/card.txt", every, RouteKind::path, "/home/me/cards/card.txt"},
+        // A name without one of the path forms is a destination, even if a file of that name exists.
+        {"card.txt", every, RouteKind::queue, "card.txt"},
         {"", {{"LPDEST", "lpdest"}, {"PRINTER", "printer"}}, RouteKind::queue, "lpdest"},
         {"", {{"PRINTER", "printer"}}, RouteKind::queue, "printer"},
         // lp and lpr read LPDEST and PRINTER as destination names only.
         {"", {{"LPDEST", "/tmp/x"}}, RouteKind::queue, "/tmp/x"},
+        {"", {{"PRINTER", "./x"}, {"HOME", "/home/me"}}, RouteKind::queue, "./x"},
         {"", {{"PRINTER", "office/draft"}}, RouteKind::queue, "office/draft"},
         // An empty value is no choice.
-        {"", {{"VORLANX_PRINTER", ""}, {"LPDEST", ""}, {"PRINTER", "printer"}}, RouteKind::queue, "printer"},
-        {"", {{"VORLANX_PRINTER", ""}}, RouteKind::cupsDefaultThenPorts, ""},
+        {"", {{ownVariable, ""}, {"LPDEST", ""}, {"PRINTER", "printer"}}, RouteKind::queue, "printer"},
+        {"", {{ownVariable, ""}}, RouteKind::cupsDefaultThenPorts, ""},
         {"", {}, RouteKind::cupsDefaultThenPorts, ""},
     };
+    platform::setPrinterVariable(ownVariable);
     for (const auto& c : cases) {
         fakeEnvironment = c.environment;
         const platform::PrinterRoute route = platform::choosePrinterRoute(c.chosen, fakeLookup);
         EXPECT_EQ(route.kind, c.kind) << "chosen '" << c.chosen << "', " << c.environment.size() << " variables";
         EXPECT_EQ(route.name, c.name) << "chosen '" << c.chosen << "', " << c.environment.size() << " variables";
     }
+}
+
+// Without a program variable named, the platform reads only lp's own two.
+TEST(PrinterRoute, noProgramVariableUntilTheProgramNamesOne) {
+    platform::setPrinterVariable(nullptr);
+    fakeEnvironment = {{ownVariable, "own"}, {"PRINTER", "printer"}};
+    const platform::PrinterRoute route = platform::choosePrinterRoute("", fakeLookup);
+    EXPECT_EQ(route.name, "printer");
+}
+
+TEST(PrinterPathForm, theFourBeginningsMakeAPath) {
+    struct Case {
+        std::string_view value;
+        const char* home;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"/dev/usb/lp1", "/home/me", "/dev/usb/lp1"},
+        {"./card.txt", "/home/me", "./card.txt"},
+        {"../cards/card.txt", "/home/me", "../cards/card.txt"},
+        {"~/card.txt", "/home/me", "/home/me/card.txt"},
+        {"~/card.txt", nullptr, "/card.txt"},
+        {"office", "/home/me", std::nullopt},
+        {"office/draft", "/home/me", std::nullopt},
+        {"card.txt", "/home/me", std::nullopt},
+        {".card", "/home/me", std::nullopt},
+        {"..", "/home/me", std::nullopt},
+        {"~", "/home/me", std::nullopt},
+        {"~me/card.txt", "/home/me", std::nullopt},
+        {"", "/home/me", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::printerPathOf(c.value, c.home), c.path) << c.value;
+}
+
+// The start-up look at a chosen path opens nothing and makes nothing.
+TEST_F(PrinterPortTest, aChosenPathIsJudgedWithoutBeingMade) {
+    using platform::PrinterChoice;
+    const std::string readOnly = path("read-only");
+    std::filesystem::create_directory(readOnly);
+    ::chmod(readOnly.c_str(), 0555);
+    const std::string existing = path("kept.txt");
+    ASSERT_TRUE(testsupport::writeFile(existing, "kept"));
+    struct Case {
+        std::string path;
+        PrinterChoice verdict;
+    };
+    const Case cases[] = {
+        {path("card.txt"), PrinterChoice::usable},
+        {existing, PrinterChoice::usable},
+        {"/dev/null", PrinterChoice::usable}, // a device, but not a terminal
+        {path("no-folder/card.txt"), PrinterChoice::missingFolder},
+        {existing + "/card.txt", PrinterChoice::missingFolder}, // a file is no folder
+        {folder.path.string(), PrinterChoice::notWritable},
+        {"/dev/tty", PrinterChoice::ownTerminal},
+        // Root may write anywhere but on a file system mounted read-only.
+        {readOnly + "/card.txt", ::geteuid() == 0 ? PrinterChoice::usable : PrinterChoice::readOnlyFolder},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::checkPrinterPath(c.path), c.verdict) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(path("card.txt")));
+    EXPECT_EQ(contents(existing), "kept");
+    ::chmod(readOnly.c_str(), 0755);
+}
+
+TEST(QueueReason, messageThenReasonsWithoutNone) {
+    struct Case {
+        std::string_view message;
+        std::string_view reasons;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"toner change", "none", "toner change"},
+        {"toner change", "paused", "toner change, paused"},
+        {"", "paused", "paused"},
+        {"", "none", ""},
+        {"", "", ""},
+        {"Rejecting Jobs", "", "Rejecting Jobs"},
+        {"Paused", "paused", "Paused"}, // CUPS's own message for a paused queue is its keyword
+        {"Paused", "paused,media-empty-error", "Paused, media-empty-error"},
+        {"cover open", "cover-open-error,toner-low-warning", "cover open, cover-open-error, toner-low-warning"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::queueReasonOf(c.message, c.reasons), c.text) << c.message << " / " << c.reasons;
 }
 
 TEST(QueueFailure, stateAcceptingAndReasonsToResults) {
@@ -271,7 +385,9 @@ TEST(PrinterFailure, errnoAndStatusBitsToResults) {
         {EIO, ready, PrinterStatus::ioError},
         {ETIMEDOUT, ready, PrinterStatus::timeout},
         // Without status: errno alone.
-        {ENOSPC, -1, PrinterStatus::outOfPaper},
+        {ENOSPC, -1, PrinterStatus::diskFull}, // a full device or file system
+        {EFBIG, -1, PrinterStatus::diskFull},  // the file-size limit
+        {EDQUOT, -1, PrinterStatus::diskFull},
         {ETIMEDOUT, -1, PrinterStatus::timeout},
         {EAGAIN, -1, PrinterStatus::timeout},
         {EBUSY, -1, PrinterStatus::timeout},

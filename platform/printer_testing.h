@@ -2,6 +2,7 @@
 // another libcups, and the rules that turn what the system reports into a printer status.
 // The programs never call these; they always use /dev/lp0, else /dev/usb/lp0, and libcups.so.2.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,17 @@ struct PrinterRoute {
     std::string name; // the path or the destination; empty for the default
 };
 PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(const char* variable));
+
+// The path a chosen value names ("/", "./", "../" or "~/" first, "~" taken from home), or nothing
+// when it names a CUPS destination. A "~/" path without a home is taken from the root.
+std::optional<std::string> printerPathOf(std::string_view value, const char* home);
+
+// Whether a path could take the card, looked at without opening or making anything.
+PrinterChoice checkPrinterPath(const std::string& path);
+
+// A queue's words for a refusal: its state message, then its state reasons (keywords joined by
+// ","), "none" and one that only repeats the message left out, all joined by ", ".
+std::string queueReasonOf(std::string_view message, std::string_view reasons);
 
 // What a destination's state means for a job: printer-is-accepting-jobs, printer-state (3 idle,
 // 4 processing, 5 stopped) and printer-state-reasons as libcups gives them (keywords joined by ",").

@@ -20,6 +20,8 @@ struct Options {
     platform::PrinterStatus printerFailure = platform::PrinterStatus::ioError;
     platform::PrinterStatus printerJobFailure = platform::PrinterStatus::ok; // what ending a job gives
     std::string printerDestination; // the printer's name in failure reports
+    std::string printerReason;      // the printer's words for a refusal in failure reports
+    int printerRefusals = -1;       // refusals (bytes and job ends) before the printer is mended; -1 never
     std::string workDir;      // the child changes to this folder first when not empty
 };
 

@@ -101,8 +101,16 @@ void endProgram(int status) { report(status, false); }
 
 void setEndCleanup(void (*cleanup)()) { endCleanup = cleanup; }
 
+// A printer that is mended after its refusals takes everything from then on.
+PrinterStatus refusal(PrinterStatus status) {
+    if (status == PrinterStatus::ok || options.printerRefusals == 0) return PrinterStatus::ok;
+    if (options.printerRefusals > 0) --options.printerRefusals;
+    return status;
+}
+
 PrinterStatus printerSend(std::uint8_t byte) {
-    if (options.printerFailAt >= 0 && static_cast<long>(printed.size()) >= options.printerFailAt)
+    if (options.printerFailAt >= 0 && static_cast<long>(printed.size()) >= options.printerFailAt &&
+        refusal(options.printerFailure) != PrinterStatus::ok)
         return options.printerFailure;
     printed.push_back(static_cast<char>(byte));
     return PrinterStatus::ok;
@@ -110,14 +118,20 @@ PrinterStatus printerSend(std::uint8_t byte) {
 
 PrinterStatus printerEndJob(std::string_view title) {
     jobs.push_back({printed.size(), std::string(title)});
-    return options.printerJobFailure;
+    return refusal(options.printerJobFailure);
 }
 
 void printerClose() {}
 
 void setPrinterDestination(const char*) {}
 
+void setPrinterVariable(const char*) {}
+
+PrinterChoiceCheck checkChosenPrinter() { return {}; }
+
 std::string_view printerDestinationName() { return options.printerDestination; }
+
+std::string_view printerRefusalReason() { return options.printerReason; }
 
 } // namespace platform
 

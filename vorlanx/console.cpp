@@ -108,16 +108,28 @@ void endLine(Channel channel, std::string_view operation) {
     }
 }
 
+// Leaves an empty line, shows the offer and returns the key that answers it.
+int waitForAnswer(std::string_view offer) {
+    screenLineEnd();
+    writeScreenText(offer);
+    platform::showScreen();
+    platform::discardTypedKeys(); // a key typed before the message must not dismiss it
+    const int key = platform::waitKey();
+    screenLineEnd();
+    return key;
+}
+
 [[noreturn]] void finishFailure(int status) {
-    if (platform::consoleIsTerminal()) {
-        screenLineEnd();
-        writeScreenText("Hit any key to return to system");
-        platform::showScreen();
-        platform::discardTypedKeys(); // a key typed before the message must not dismiss it
-        platform::waitKey();
-        screenLineEnd();
-    }
+    if (platform::consoleIsTerminal()) waitForAnswer("Hit any key to return to system");
     platform::endProgram(status);
+}
+
+void writeFailureLine(std::string_view message, std::string_view locator) {
+    if (screen().cursorCol != 0) screenLineEnd();
+    writeScreenText(message);
+    writeScreenText(" in ");
+    writeScreenText(locator);
+    screenLineEnd();
 }
 
 [[noreturn]] void breakProgram() {
@@ -265,12 +277,15 @@ float enterNumber(std::string_view prompt, Prompt kind, std::string* kept) {
 }
 
 void failRunTime(std::string_view message, std::string_view locator) {
-    if (screen().cursorCol != 0) screenLineEnd();
-    writeScreenText(message);
-    writeScreenText(" in ");
-    writeScreenText(locator);
-    screenLineEnd();
+    writeFailureLine(message, locator);
     finishFailure(platform::exitFailure);
+}
+
+void reportPrinterFailure(std::string_view message, std::string_view locator) {
+    writeFailureLine(message, locator);
+    if (!platform::consoleIsTerminal()) platform::endProgram(platform::exitFailure);
+    const int key = waitForAnswer("Hit R to print the card again, any other key to return to system");
+    if (key != 'R' && key != 'r') platform::endProgram(platform::exitFailure);
 }
 
 void endCalculator() { platform::endProgram(platform::exitNormal); }

@@ -53,6 +53,11 @@ float enterNumber(std::string_view prompt, Prompt kind, std::string* kept = null
 // Stops the program with the run-time failure report; the locator names the operation that failed.
 [[noreturn]] void failRunTime(std::string_view message, std::string_view locator);
 
+// The run-time failure report of a printer that did not take a byte or a job: the user may have the
+// card sent again (R) once the printer is mended, and then this returns; any other key, or no
+// console to ask on, ends the program with status 1.
+void reportPrinterFailure(std::string_view message, std::string_view locator);
+
 // Ends the program normally with status 0 (the exit sequence itself belongs to the main loop).
 [[noreturn]] void endCalculator();
 

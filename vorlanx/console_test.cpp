@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "platform/script.h"
 #include "testsupport/screentext.h"
+#include "vorlanx/testkit.h"
 
 using namespace vorlanx;
 using platform::makeAttr;
@@ -633,7 +634,7 @@ TEST(PrinterFailures, StopTheProgramWithTheirMessage) {
     } cases[] = {
         {PrinterStatus::unavailable, "Device unavailable"}, {PrinterStatus::timeout, "Device timeout"},
         {PrinterStatus::outOfPaper, "Out of paper"},        {PrinterStatus::fault, "Device fault"},
-        {PrinterStatus::ioError, "Device I/O error"},
+        {PrinterStatus::ioError, "Device I/O error"},       {PrinterStatus::diskFull, "Disk full"},
     };
     for (const auto& c : cases) {
         script::Options options = failingPrinter(5, c.status);
@@ -649,10 +650,71 @@ TEST(PrinterFailures, StopTheProgramWithTheirMessage) {
         EXPECT_EQ(rowFrom(transcript, 10), "         Printing") << c.message;
         EXPECT_EQ(rowFrom(transcript, 11), std::string(c.message) + " in printLine");
         EXPECT_EQ(rowFrom(transcript, 12), "") << c.message;
-        EXPECT_EQ(rowFrom(transcript, 13), "Hit any key to return to system") << c.message;
+        EXPECT_EQ(rowFrom(transcript, 13), "Hit R to print the card again, any other key to return to system")
+            << c.message;
         EXPECT_EQ(cursorOf(transcript.final), (Cursor{14, 1})) << c.message;
         EXPECT_EQ(transcript.final.cells[10][0].attr, makeAttr(2, 7)) << c.message;
         EXPECT_FALSE(transcript.ranOutOfKeys) << c.message;
+    }
+}
+
+// R at the report sends the job again from its first byte, then the rest, as often as the printer
+// refuses; any other key ends the run there.
+TEST(PrinterFailures, RSendsTheJobAgainUntilThePrinterTakesIt) {
+    const struct {
+        const char* keys;
+        int refusals;
+        const char* printed; // what the printer took, in order
+        int status;          // -1: the body went on to its end
+        const char* name;
+    } cases[] = {
+        {"R", 1, "01234" "0123456789\r\n", -1, "capital R once"},
+        {"r", 1, "01234" "0123456789\r\n", -1, "small r once"},
+        // The printer takes no byte past its fifth until mended: the job sent again is refused at once.
+        {"RR", 2, "01234" "0123456789\r\n", -1, "refused again"},
+        {"Rx", 2, "01234", 1, "another key at the second report"},
+        {"x", 1, "01234", 1, "another key"},
+        {"\r", 1, "01234", 1, "Enter"},
+    };
+    for (const auto& c : cases) {
+        script::Options options = failingPrinter(5, platform::PrinterStatus::timeout);
+        options.printerRefusals = c.refusals;
+        std::vector<int> keys;
+        for (const char* key = c.keys; *key != '\0'; ++key) keys = keys + script::pauseMark + *key;
+        script::Transcript transcript = runConsole(keys, [] {
+            moveCursor(3, 1);
+            printLine(Channel::printer, "0123456789");
+            printText(Channel::screen, "went on");
+            endCalculator();
+        }, options);
+        EXPECT_EQ(transcript.printer, c.printed) << c.name;
+        EXPECT_EQ(transcript.status, c.status == -1 ? 0 : c.status) << c.name;
+        EXPECT_EQ(testkit::screenShows(transcript.final, "went on"), c.status == -1) << c.name;
+        EXPECT_FALSE(transcript.ranOutOfKeys) << c.name;
+        // Each report as the first one: its line, an empty line and the offer, the cursor below.
+        EXPECT_EQ(rowFrom(transcript, 3), "Device timeout in printLine") << c.name;
+        EXPECT_EQ(rowFrom(transcript, 5), "Hit R to print the card again, any other key to return to system") << c.name;
+    }
+}
+
+// The printer's own words follow its name; a printer without a name gives only the operation.
+TEST(PrinterFailures, TheReportSaysWhyInThePrintersWords) {
+    const struct {
+        const char* destination;
+        const char* reason;
+        const char* report;
+    } cases[] = {
+        {"office", "toner change", "Device unavailable in printLine (office: toner change)"},
+        {"office", "", "Device unavailable in printLine (office)"},
+        {"", "", "Device unavailable in printLine"},
+    };
+    for (const auto& c : cases) {
+        script::Options options = failingPrinter(0, platform::PrinterStatus::unavailable, false);
+        options.printerDestination = c.destination;
+        options.printerReason = c.reason;
+        script::Transcript transcript = runConsole({}, [] { printLine(Channel::printer, "x"); }, options);
+        EXPECT_EQ(rowFrom(transcript, 1), c.report);
+        EXPECT_EQ(transcript.status, 1) << c.report;
     }
 }
 

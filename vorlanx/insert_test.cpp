@@ -141,7 +141,7 @@ TEST_P(CardPrinterFailures, EndTheRunWithTheReport) {
     auto transcript = testkit::runProgram(testkit::typed("N") + keys, options);
     EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards.").substr(0, c.failAt));
     EXPECT_TRUE(testkit::screenShows(transcript.final, c.message)) << c.message;
-    EXPECT_TRUE(testkit::screenShows(transcript.final, "Hit any key to return to system"));
+    EXPECT_TRUE(testkit::screenShows(transcript.final, "Hit R to print the card again, any other key to return to system"));
     // The calculator's own exit did not run: the insert screen is still there.
     EXPECT_TRUE(testkit::screenShows(transcript.final, "Primer type or number (ie. No. 210)"));
     EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet"));
@@ -175,6 +175,48 @@ TEST(CardPrinterReport, NamesTheDestination) {
         EXPECT_TRUE(testkit::screenShows(transcript.final, c.report)) << c.report;
         EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet")) << c.report;
         EXPECT_EQ(transcript.status, 1) << c.report;
+    }
+}
+
+// R at the report sends the whole card again once the printer is mended, and the run goes on to
+// "Another bullet" as after a card printed at once; the next card prints as usual.
+TEST(CardPrinterRetry, RPrintsTheWholeCardAgainAndTheRunGoesOn) {
+    const std::string card = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+    const std::string nearCard = workedCard("2717", "  1.4 inch Rise  at 80 yards.");
+    struct Case {
+        long failAt;
+        platform::PrinterStatus jobFailure;
+        std::string firstTry; // what the printer took before the report
+        std::size_t jobsEnded; // job ends tried for the first card
+        const char* name;
+    };
+    const Case cases[] = {
+        {150, platform::PrinterStatus::ok, card.substr(0, 150), 1, "refused in the middle"},
+        {0, platform::PrinterStatus::ok, "", 1, "refused at the first byte"},
+        {-1, platform::PrinterStatus::ioError, card, 2, "refused at the job's end"},
+    };
+    for (const Case& c : cases) {
+        script::Options options;
+        options.printerFailAt = c.failAt;
+        options.printerFailure = platform::PrinterStatus::outOfPaper;
+        options.printerJobFailure = c.jobFailure;
+        options.printerRefusals = 1;
+        auto keys = testkit::typed("N") + insertKeys("300") + std::vector<int>{script::pauseMark, 'R'} +
+                    testkit::typedLines({"Y"}) + insertKeys("80") + testkit::typedLines({"N"});
+        auto transcript = testkit::runProgram(keys, options);
+        EXPECT_EQ(transcript.status, 0) << c.name;
+        EXPECT_FALSE(transcript.ranOutOfKeys) << c.name;
+        EXPECT_EQ(transcript.printer, c.firstTry + card + nearCard) << c.name;
+        ASSERT_EQ(transcript.printerJobs.size(), c.jobsEnded + 1) << c.name;
+        EXPECT_EQ(transcript.printerJobs[c.jobsEnded - 1].end, c.firstTry.size() + card.size()) << c.name;
+        EXPECT_EQ(transcript.printerJobs[c.jobsEnded - 1].title, "vorlanx load card: 30-06") << c.name;
+        // The report stayed on the insert screen below the printer message when the question came.
+        bool askedOverTheReport = false;
+        for (const auto& wait : transcript.waits)
+            askedOverTheReport = askedOverTheReport ||
+                                 (testkit::screenShows(wait, "Another bullet") &&
+                                  testkit::screenShows(wait, "Hit R to print the card again"));
+        EXPECT_TRUE(askedOverTheReport) << c.name;
     }
 }
 

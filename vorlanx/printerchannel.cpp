@@ -14,6 +14,7 @@ constexpr char lineFeed = 10;
 constexpr char backspaceCode = 8;
 
 int column = 0;
+std::string jobBytes; // every byte of the job so far, to send it again whole after a failure
 
 struct StatusMessage {
     platform::PrinterStatus status;
@@ -26,6 +27,7 @@ constexpr StatusMessage statusMessages[] = {
     {platform::PrinterStatus::outOfPaper, "Out of paper"},
     {platform::PrinterStatus::fault, "Device fault"},
     {platform::PrinterStatus::ioError, "Device I/O error"},
+    {platform::PrinterStatus::diskFull, "Disk full"},
 };
 
 const char* messageFor(platform::PrinterStatus status) {
@@ -34,25 +36,54 @@ const char* messageFor(platform::PrinterStatus status) {
     return "Device I/O error";
 }
 
-// The report names the printer that failed (a queue or a path), so the user knows what to fix.
-[[noreturn]] void fail(platform::PrinterStatus status, std::string_view operation) {
+// The report names the printer that failed (a queue or a path), and why in its own words when it
+// gave them, so the user knows what to fix.
+std::string locatorOf(std::string_view operation) {
     std::string locator(operation);
     const std::string_view destination = platform::printerDestinationName();
-    if (!destination.empty()) locator.append(" (").append(destination).append(")");
-    failRunTime(messageFor(status), locator);
+    const std::string_view reason = platform::printerRefusalReason();
+    if (destination.empty()) return locator;
+    locator.append(" (").append(destination);
+    if (!reason.empty()) locator.append(": ").append(reason);
+    return locator.append(")");
 }
 
-// Nothing is retried: whatever the printer already took stays printed.
+// The job from its first byte on a port opened afresh: a new job for a queue, the whole card
+// appended again to a file. Whatever the printer took before stays printed.
+platform::PrinterStatus sendJobAgain() {
+    platform::printerClose();
+    for (char code : jobBytes) {
+        const platform::PrinterStatus status = platform::printerSend(static_cast<std::uint8_t>(code));
+        if (status != platform::PrinterStatus::ok) return status;
+    }
+    return platform::PrinterStatus::ok;
+}
+
+// Reports each failure until the printer takes the job so far and then what step hands it, or
+// the user ends the program at the report.
+template <typename Step>
+void untilTaken(platform::PrinterStatus status, std::string_view operation, Step step) {
+    while (status != platform::PrinterStatus::ok) {
+        reportPrinterFailure(messageFor(status), locatorOf(operation));
+        status = sendJobAgain();
+        if (status == platform::PrinterStatus::ok) status = step();
+    }
+}
+
 void send(char code, std::string_view operation) {
-    const platform::PrinterStatus status = platform::printerSend(static_cast<std::uint8_t>(code));
-    if (status != platform::PrinterStatus::ok) fail(status, operation);
+    const auto sendCode = [code] { return platform::printerSend(static_cast<std::uint8_t>(code)); };
+    untilTaken(sendCode(), operation, sendCode);
+    jobBytes.push_back(code);
 }
 
 } // namespace
 
 int printerColumn() { return column; }
 
-void resetPrinterChannel() { column = 0; }
+void resetPrinterChannel() {
+    column = 0;
+    jobBytes.clear();
+}
 
 void printerLineEnd(std::string_view operation) {
     send(carriageReturn, operation);
@@ -61,8 +92,9 @@ void printerLineEnd(std::string_view operation) {
 }
 
 void printerEndJob(std::string_view title) {
-    const platform::PrinterStatus status = platform::printerEndJob(title);
-    if (status != platform::PrinterStatus::ok) fail(status, "printerEndJob");
+    const auto endJob = [title] { return platform::printerEndJob(title); };
+    untilTaken(endJob(), "printerEndJob", endJob);
+    jobBytes.clear();
 }
 
 void printerWrite(char code, std::string_view operation) {

@@ -10,17 +10,19 @@ constexpr int printerWidth = 80;
 // Printable characters written since the last carriage return.
 int printerColumn();
 
-// Back to the start of a line, as at program start; sends nothing.
+// Back to the start of a line with no job begun, as at program start; sends nothing.
 void resetPrinterChannel();
 
 // Hands one byte to the printer at once. A carriage return always brings its line feed, and the
-// 80th printable character of a line brings a line end. operation names the caller in a failure report.
+// 80th printable character of a line brings a line end. operation names the caller in a failure
+// report; when the user has the card sent again there, the job so far goes again, then this byte.
 void printerWrite(char code, std::string_view operation);
 
 // Carriage return and line feed.
 void printerLineEnd(std::string_view operation);
 
-// The last line of a job has been handed over: a printer queue prints it now, under this title.
+// The last line of a job has been handed over: a printer queue prints it now, under this title. A
+// failure is reported as for a byte; sent again, the whole job goes as a new one.
 void printerEndJob(std::string_view title);
 
 } // namespace vorlanx
