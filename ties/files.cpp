@@ -204,6 +204,7 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
             if (refusal.empty()) refusal = why;
             continue;
         }
+        refusal.clear();
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         reader.fd = fd;
         reader.keep = reader.at = reader.end = 0;
