@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "e2e/pty_session.h"
@@ -83,6 +84,8 @@ struct SecondRun {
     bool brokenOff; // Ctrl+C at the first tie
 };
 
+void PrintTo(const SecondRun& run, std::ostream* out) { *out << run.name; }
+
 class EarlierList : public InFolder, public ::testing::WithParamInterface<SecondRun> {};
 
 TEST_P(EarlierList, isRESULTOLDAfterTheSecondRunByteForByte) {
@@ -154,6 +157,8 @@ const Unreadable unreadables[] = {
     {"listAPipe", "RESULT.TXT", [](const fs::path& at) { ::mkfifo(at.c_str(), 0644); },
      "***Error: Can't read RESULT.TXT: Not a regular file"},
 };
+
+void PrintTo(const Unreadable& example, std::ostream* out) { *out << example.name; }
 
 class UnreadableFile : public InFolder, public ::testing::WithParamInterface<Unreadable> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,8 @@ struct RefusedCount {
     int defined;
     std::string refusal;
 };
+
+void PrintTo(const RefusedCount& example, std::ostream* out) { *out << example.name; }
 
 class RefusedCounts : public ::testing::TestWithParam<RefusedCount> {};
 
