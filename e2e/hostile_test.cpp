@@ -403,6 +403,11 @@ TEST_P(Stopped, restoresTheTerminalAndLeavesNoPartBlock) {
         for (const auto& item : fs::directory_iterator(folder.path)) names.insert(item.path().filename().string());
         std::set<std::string> expected = {"RESULT.FIN", "RESULT.TXT"};
         if (point.withRules) expected.insert("RULES.TIE");
+        // A run that reached the list keeps the earlier finished list as RESULT.OLD.
+        if (point.finished != &oldFinished) {
+            expected.insert("RESULT.OLD");
+            EXPECT_EQ(file("RESULT.OLD"), oldFinished);
+        }
         EXPECT_EQ(names, expected);
     }
 }

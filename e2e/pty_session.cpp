@@ -1,6 +1,7 @@
 #include "e2e/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -207,6 +208,9 @@ bool PtySession::start(const std::string& program, const std::vector<std::string
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
         if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
+        if (options.gid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.gid)) != 0))
+            ::_exit(126);
+        if (options.uid >= 0 && ::setuid(static_cast<uid_t>(options.uid)) != 0) ::_exit(126);
         if (!options.before.empty()) {
             int tty = ::open("/dev/tty", O_WRONLY);
             if (tty >= 0) {

@@ -19,11 +19,11 @@
 //   EXPECT_EQ(term.termiosChanges(), "");                   // the tty's modes are back as before start
 //
 // Options redirect standard input, output or error to files, set the working folder, add environment
-// entries and put text on the terminal before the program starts (it should end up in the scrollback,
-// see scrollbackLines()). output() holds every byte the program wrote to the terminal, so a test can
-// count what one keystroke cost: remember output().size(), send, waitIdle(), subtract. A check that
-// something did not happen comes after waitIdle (given what was sent: bytesReadByProgram() before
-// sending, plus its size), never after a fixed pump.
+// entries, run the program as another user and put text on the terminal before the program starts
+// (it should end up in the scrollback, see scrollbackLines()). output() holds every byte the program
+// wrote to the terminal, so a test can count what one keystroke cost: remember output().size(), send,
+// waitIdle(), subtract. A check that something did not happen comes after waitIdle (given what was
+// sent: bytesReadByProgram() before sending, plus its size), never after a fixed pump.
 // runWithoutTerminal() starts a program in a new session with no controlling terminal at all.
 #pragma once
 #include <sys/types.h>
@@ -69,6 +69,8 @@ struct Options {
     std::string workDir;               // the program starts in this folder
     std::vector<std::string> env;      // extra NAME=value entries; TERM=xterm is set unless given here
     std::string before;                // written to the terminal before the program starts
+    int uid = -1;                      // the program runs as this user and group (a test run as root),
+    int gid = -1;                      //   taken on after the working folder is entered
 };
 
 struct PtySession {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ties {
@@ -145,18 +146,65 @@ int nextByte(TextReader& reader) {
 
 } // namespace
 
+std::string errorText(int error) {
+    const char* text = ::strerrordesc_np(error);
+    return text != nullptr ? text : "Error " + std::to_string(error);
+}
+
+namespace {
+
+constexpr std::string_view notRegular = "Not a regular file";
+
+// Gone, or a link that leads nowhere: no file of that name.
+bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+std::string kindRefusal(mode_t mode) { return S_ISDIR(mode) ? errorText(EISDIR) : std::string(notRegular); }
+
+// The file opened for reading, or -1 with `why` empty for a missing file and saying why otherwise.
+// The kind is looked at before the open, so that a device is never opened and a pipe never waited on.
+int openRegular(const std::string& name, std::string& why) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        why = isMissing(errno) ? "" : errorText(errno);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        why = kindRefusal(status.st_mode);
+        return -1;
+    }
+    // Non-blocking so that a pipe put there since the look cannot stall the open.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = isMissing(errno) ? "" : errorText(errno);
+        return -1;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        why = kindRefusal(status.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
 bool openForReading(TextReader& reader, std::string_view name) {
+    std::string ignored;
+    return openForReading(reader, name, ignored);
+}
+
+bool openForReading(TextReader& reader, std::string_view name, std::string& refusal) {
     closeReader(reader);
+    refusal.clear();
     for (const std::string& found : namesMatching(name)) {
-        // Non-blocking so that a pipe of that name cannot stall the open.
-        int fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(fd);
+        std::string why;
+        int fd = openRegular(found, why);
+        if (fd < 0) {
+            if (refusal.empty()) refusal = why;
             continue;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        refusal.clear();
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         reader.fd = fd;
         reader.keep = reader.at = reader.end = 0;
@@ -360,6 +408,41 @@ bool isSameFile(const TextReader& reader, std::string_view name) {
 
 void deleteFile(std::string_view name) {
     for (const std::string& found : namesMatching(name)) ::unlink(found.c_str());
+}
+
+namespace {
+
+bool isSameInode(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+} // namespace
+
+bool keepUnderName(std::string_view from, std::string_view to, std::string_view newTo, std::string& why) {
+    why.clear();
+    std::vector<std::string> found = namesMatching(from);
+    if (found.empty()) return true;
+    const std::string& kept = found.front();
+    struct stat keptStatus {};
+    if (::stat(kept.c_str(), &keptStatus) != 0 || !S_ISREG(keptStatus.st_mode)) {
+        struct stat own {};
+        if (::lstat(kept.c_str(), &own) == 0 && !S_ISDIR(own.st_mode)) ::unlink(kept.c_str());
+        return true;
+    }
+    std::string target = existingSpelling(to, newTo);
+    // The same file under both names (a second name, or `from` a link to it): a rename would do
+    // nothing, and the new file made under `from` would then cut it. The other name keeps it already.
+    struct stat targetStatus {};
+    struct stat targetOwn {};
+    if (::stat(target.c_str(), &targetStatus) == 0 && isSameInode(keptStatus, targetStatus) &&
+        ::lstat(target.c_str(), &targetOwn) == 0 && !S_ISLNK(targetOwn.st_mode)) {
+        if (::unlink(kept.c_str()) == 0) return true;
+        why = errorText(errno);
+        return false;
+    }
+    if (::rename(kept.c_str(), target.c_str()) == 0) return true;
+    why = errorText(errno);
+    return false;
 }
 
 } // namespace ties

@@ -20,6 +20,7 @@ constexpr std::string_view finishedFileName = "result.fin";
 constexpr std::string_view oldFileName = "result.old";
 constexpr std::string_view newRulesFileName = "RULES.TIE";
 constexpr std::string_view newFinishedFileName = "RESULT.FIN";
+constexpr std::string_view newOldFileName = "RESULT.OLD";
 
 struct TextWriter;
 
@@ -40,6 +41,14 @@ struct TextReader {
 
 // Only a regular file counts: a folder, device or pipe of that name is no file to read.
 bool openForReading(TextReader& reader, std::string_view name);
+
+// The same, telling a file that is there but refused from one that is not: when nothing opened,
+// `refusal` says why a file of that name could not be read ("Permission denied", "Is a directory",
+// "Not a regular file"), and is empty when there is no such file (a link that leads nowhere is none).
+bool openForReading(TextReader& reader, std::string_view name, std::string& refusal);
+
+// Why a call failed, in words that do not change with the locale.
+std::string errorText(int error);
 bool isOpen(const TextReader& reader);
 void closeReader(TextReader& reader);
 
@@ -132,5 +141,12 @@ bool isSameFile(const TextReader& reader, std::string_view name);
 
 // Deletes every file of that name whatever its case; a missing file is no error.
 void deleteFile(std::string_view name);
+
+// Keeps the file of name `from` (in any case) under the name `to`, in the spelling a file of that
+// name has, or newTo, replacing what stands there; nothing happens when there is no such file. Only
+// a regular file is kept: anything else of that name but a folder (a pipe, a link that leads nowhere
+// or to a device) holds nothing to keep and is removed, and a folder is left as it is. False when
+// the rename failed, with `why` saying why.
+bool keepUnderName(std::string_view from, std::string_view to, std::string_view newTo, std::string& why);
 
 } // namespace ties

@@ -150,6 +150,57 @@ TEST_F(FilesTest, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(openForReading(reader, resultFileName)); // and does not wait for a writer
 }
 
+struct RefusalCase {
+    const char* name;
+    void (*prepare)(const testkit::TempFolder& folder);
+    const char* refusal; // "" for a file that is not there
+};
+
+TEST_F(FilesTest, AFileThatIsThereButNotReadableSaysWhyAndAMissingOneNothing) {
+    const RefusalCase cases[] = {
+        {"no file", [](const testkit::TempFolder&) {}, ""},
+        {"a link that leads nowhere",
+         [](const testkit::TempFolder& at) { ASSERT_EQ(::symlink("gone", at.at("result.txt").c_str()), 0); }, ""},
+        {"a link through a file",
+         [](const testkit::TempFolder& at) {
+             at.write("plain", "x");
+             ASSERT_EQ(::symlink("plain/more", at.at("result.txt").c_str()), 0);
+         },
+         ""},
+        {"a folder", [](const testkit::TempFolder& at) { ASSERT_EQ(::mkdir(at.at("Result.Txt").c_str(), 0755), 0); },
+         "Is a directory"},
+        {"a pipe", [](const testkit::TempFolder& at) { ASSERT_EQ(::mkfifo(at.at("RESULT.TXT").c_str(), 0644), 0); },
+         "Not a regular file"},
+        {"a link to a device",
+         [](const testkit::TempFolder& at) { ASSERT_EQ(::symlink("/dev/null", at.at("result.txt").c_str()), 0); },
+         "Not a regular file"},
+        {"a link that loops",
+         [](const testkit::TempFolder& at) { ASSERT_EQ(::symlink("result.txt", at.at("result.txt").c_str()), 0); },
+         "Too many levels of symbolic links"},
+    };
+    for (const RefusalCase& example : cases) {
+        testkit::TempFolder scratch;
+        ASSERT_EQ(::chdir(scratch.path.c_str()), 0);
+        example.prepare(scratch);
+        TextReader reader;
+        std::string refusal = "before";
+        EXPECT_FALSE(openForReading(reader, resultFileName, refusal)) << example.name;
+        EXPECT_EQ(refusal, example.refusal) << example.name;
+        ASSERT_EQ(::chdir(folder.path.c_str()), 0);
+    }
+}
+
+TEST_F(FilesTest, AReadableSpellingIsTakenBeforeOneThatIsRefused) {
+    ASSERT_EQ(::mkdir(folder.at("RESULT.TXT").c_str(), 0755), 0);
+    folder.write("result.txt", "  1 a\r\n");
+    TextReader reader;
+    std::string refusal;
+    ASSERT_TRUE(openForReading(reader, resultFileName, refusal));
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(getChar(reader), ' ');
+    closeReader(reader);
+}
+
 TEST_F(FilesTest, AFolderOrAPipeWithoutReaderCannotBeCreatedOver) {
     ASSERT_EQ(::mkdir(folder.at("RESULT.FIN").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(folder.at("rules.tie").c_str(), 0644), 0);

@@ -25,11 +25,19 @@ void writeBanners() {
     putLine("TIES - resolution of ties in result list\n\n");
 }
 
+// A file that is there but cannot be read is not missing: saying so keeps the operator from
+// making it anew over the one that stands there.
+[[noreturn]] void failUnreadable(std::string_view shownName, const std::string& refusal) {
+    failRun("\n***Error: Can't read " + std::string(shownName) + ": " + refusal + "\n");
+}
+
 void getCriteria() {
-    if (openForReading(runFiles.rules, rulesFileName)) {
+    std::string refusal;
+    if (openForReading(runFiles.rules, rulesFileName, refusal)) {
         readRules(runFiles.rules);
         return;
     }
+    if (!refusal.empty()) failUnreadable("RULES.TIE", refusal);
     putText("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\n");
     for (;;) {
         int answer = smallLetter(readKeyEcho());
@@ -40,15 +48,21 @@ void getCriteria() {
 }
 
 void openResultFiles() {
-    bool resultOpened = openForReading(runFiles.result, resultFileName);
-    // Deleting or replacing the old finished files must never take the list with them.
+    std::string refusal;
+    // A run that has no list to work on changes nothing.
+    if (!openForReading(runFiles.result, resultFileName, refusal)) {
+        if (!refusal.empty()) failUnreadable("RESULT.TXT", refusal);
+        failRun("\n***Error: Can't find RESULT.TXT!\n");
+    }
+    // Moving or replacing the earlier finished files must never take the list with them.
     if (isSameFile(runFiles.result, finishedFileName))
         failRun("\n***Error: RESULT.TXT and RESULT.FIN are the same file!\n");
     if (isSameFile(runFiles.result, oldFileName))
         failRun("\n***Error: RESULT.TXT and RESULT.OLD are the same file!\n");
-    deleteFile(finishedFileName);
-    deleteFile(oldFileName);
-    if (!resultOpened) failRun("\n***Error: Can't find RESULT.TXT!\n");
+    // The earlier finished list is the operator's work: it stays, as RESULT.OLD, until the next run.
+    std::string why;
+    if (!keepUnderName(finishedFileName, oldFileName, newOldFileName, why))
+        failRun("\n***Error: Can't rename RESULT.FIN to RESULT.OLD: " + why + "\n");
     if (!createForWriting(runFiles.finished, finishedFileName, newFinishedFileName))
         failRun("\n***Error: Can't create RESULT.FIN\n");
 }
@@ -81,6 +95,7 @@ void listCriteria() {
 void runTies() {
     startRunEnd();
     if (!startConsole()) endRun(platform::exitFailure);
+    removeLeftoverRulesFiles();
     writeBanners();
     getCriteria();
     listCriteria();

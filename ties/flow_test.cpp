@@ -3,6 +3,8 @@
 #include "ties/runend.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/exitstatus.h"
@@ -52,9 +53,30 @@ script::Transcript runToolWithFileLimit(const TempFolder& folder, const std::vec
         folder.options());
 }
 
+// The same, as a user that a file's mode binds: `nobody` when the suite runs as root, whose
+// permissions would let it read anything, the user itself otherwise. The folder is opened to that
+// user as folderMode says while the run lasts.
+script::Transcript runToolUnprivileged(const TempFolder& folder, const std::vector<int>& keys, mode_t folderMode) {
+    const passwd* nobody = ::getpwnam("nobody");
+    uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
+    gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+    ::chmod(folder.path.c_str(), folderMode);
+    script::Transcript run = script::run(
+        keys,
+        [user, group] {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0))
+                std::abort();
+            runTies();
+        },
+        folder.options());
+    ::chmod(folder.path.c_str(), 0700);
+    return run;
+}
+
 std::vector<int> keysOf(const std::string& text) { return script::keysOf(text); }
 
-// Every file of the folder with its bytes ("<dir>" for a folder, "-> target" for a link).
+// Every file of the folder with its bytes ("<dir>" for a folder, "-> target" for a link, "<special>"
+// for a pipe or device).
 std::map<std::string, std::string> filesOf(const TempFolder& folder) {
     std::map<std::string, std::string> files;
     for (const std::string& name : folder.names()) {
@@ -66,6 +88,8 @@ std::map<std::string, std::string> filesOf(const TempFolder& folder) {
             files[name] = "-> " + std::string(target, size > 0 ? static_cast<std::size_t>(size) : 0);
         } else if (S_ISDIR(status.st_mode)) {
             files[name] = "<dir>";
+        } else if (!S_ISREG(status.st_mode)) {
+            files[name] = "<special>"; // a pipe is never opened: that would wait for a writer
         } else {
             files[name] = folder.read(name);
         }
@@ -123,6 +147,11 @@ const UntouchedEnd untouchedEnds[] = {
      platform::exitFailure,
      "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
      "expected."},
+    {"MissingResultList",
+     {{"RULES.TIE", rulesAB}, {"Result.Fin", "old finished"}, {"RESULT.OLD", "old"}, {"result.old", "old too"}},
+     "",
+     platform::exitFailure,
+     "\n***Error: Can't find RESULT.TXT!"},
 };
 
 class RunEndsThatChangeNothing : public ::testing::TestWithParam<UntouchedEnd> {};
@@ -142,13 +171,13 @@ TEST_P(RunEndsThatChangeNothing, LeaveEveryFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Ends, RunEndsThatChangeNothing, ::testing::ValuesIn(untouchedEnds),
                          [](const ::testing::TestParamInfo<UntouchedEnd>& test) { return std::string(test.param.name); });
 
+// A folder that takes no new files: said before the parameters are typed.
 TEST(RunEnds, RulesFileThatCannotBeCreated) {
     TempFolder folder;
     folder.write("RESULT.TXT", someList);
     folder.write("RESULT.FIN", "old finished");
-    ASSERT_EQ(::mkdir(folder.at("rules.tie").c_str(), 0755), 0);
     auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, keysOf("da\rhs1"));
+    script::Transcript run = runToolUnprivileged(folder, keysOf("da\rhs1"), 0555);
     EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_FALSE(run.ranOutOfKeys);
     std::string shown = screenText(run.final);
@@ -176,7 +205,7 @@ TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
         folder.write("RESULT.TXT", someList);
         folder.write("RESULT.FIN", "old finished");
         if (example.linkThere) {
-            ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+            ASSERT_EQ(::symlink("gone/RULES.TIE", folder.at("RULES.TIE").c_str()), 0);
         }
         auto before = filesOf(folder);
         script::Transcript run = runToolWithFileLimit(folder, keysOf("da long criterion text\rhs1par\r"), example.limit);
@@ -189,28 +218,16 @@ TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
     }
 }
 
-TEST(RunEnds, ALinkToADeviceNamedRulesTieIsReplacedByTheWholeFile) {
+TEST(RunEnds, ALinkThatLeadsNowhereNamedRulesTieIsReplacedByTheWholeFile) {
     TempFolder folder;
     folder.write("RESULT.TXT", someList);
-    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", folder.at("RULES.TIE").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("da\rhs1params\ra"));
     EXPECT_EQ(run.status, platform::exitNormal);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", someList},
                                    {"RESULT.TXT", someList},
                                    {"RULES.TIE", crlfLines({"Parameters: params", "#1:h:a", "#0:"})}}));
-}
-
-TEST(RunEnds, MissingResultListDeletesTheOldFinishedFiles) {
-    TempFolder folder;
-    folder.write("RULES.TIE", rulesAB);
-    folder.write("Result.Fin", "old finished");
-    folder.write("RESULT.OLD", "old");
-    folder.write("result.old", "old too");
-    script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, platform::exitFailure);
-    EXPECT_EQ(lastText(run), "***Error: Can't find RESULT.TXT!");
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RULES.TIE", rulesAB}}));
 }
 
 TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
@@ -221,8 +238,9 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     std::string shown = screenText(run.final);
     EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
         << shown;
-    EXPECT_EQ(filesOf(folder),
-              (std::map<std::string, std::string>{{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+                                   {"RESULT.FIN", "old finished"},
+                                   {"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
 }
 
 // A list reached through a link from the finished list's name, or the other way round, would be
@@ -270,8 +288,11 @@ TEST(RunEnds, FinishedListThatCannotBeCreated) {
     EXPECT_EQ(run.status, platform::exitFailure);
     EXPECT_EQ(lastText(run), "***Error: Can't create RESULT.FIN");
     EXPECT_EQ(run.final.cursorCol, 0);
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
-                                   {"RESULT.TXT", someList}, {"RULES.TIE", rulesAB}, {"result.fin", "<dir>"}}));
+    // A folder is no earlier list: it is not moved, and RESULT.OLD stays.
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.OLD", "old"},
+                                                                   {"RESULT.TXT", someList},
+                                                                   {"RULES.TIE", rulesAB},
+                                                                   {"result.fin", "<dir>"}}));
 }
 
 TEST(RunEnds, FinishedListPastTheDiskLimitIsReportedNotFinished) {
@@ -371,8 +392,205 @@ TEST(RunEnds, NormalEnd) {
     EXPECT_EQ(run.final.cursorRow, platform::screenRows - 1);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", firstTwoBlocks + crlfLines({"  1 Emil A   0", "  1 Fred A   0", "end"})},
+                                   {"RESULT.OLD", "old"},
                                    {"RESULT.TXT", threeBlocks},
                                    {"RULES.TIE", rulesAB}}));
+}
+
+// ---- the earlier finished list, and files that are there but cannot be read ----
+
+const std::string listWithoutTie = crlfLines({"Results", "  1 Anna", "  2 Bert", ""});
+
+// How the files stand before a run over listWithoutTie, and after it.
+struct EarlierCase {
+    const char* name;
+    void (*prepare)(const TempFolder& folder);
+    std::map<std::string, std::string> after; // besides RESULT.TXT and RULES.TIE
+};
+
+void linkNames(const TempFolder& folder, const char* real, const char* second, bool symbolic) {
+    folder.write(real, "first list");
+    if (symbolic)
+        ASSERT_EQ(::symlink(real, folder.at(second).c_str()), 0);
+    else
+        ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(second).c_str()), 0);
+}
+
+TEST(EarlierList, IsKeptAsResultOld) {
+    const EarlierCase cases[] = {
+        {"it replaces an older RESULT.OLD",
+         [](const TempFolder& folder) {
+             folder.write("RESULT.FIN", "first list");
+             folder.write("RESULT.OLD", "older list");
+         },
+         {{"RESULT.FIN", listWithoutTie}, {"RESULT.OLD", "first list"}}},
+        {"without an earlier list RESULT.OLD stays",
+         [](const TempFolder& folder) { folder.write("RESULT.OLD", "older list"); },
+         {{"RESULT.FIN", listWithoutTie}, {"RESULT.OLD", "older list"}}},
+        {"result.old keeps its spelling",
+         [](const TempFolder& folder) {
+             folder.write("Result.Fin", "first list");
+             folder.write("result.old", "older list");
+         },
+         {{"RESULT.FIN", listWithoutTie}, {"result.old", "first list"}}},
+        {"RESULT.FIN a second name of RESULT.OLD",
+         [](const TempFolder& folder) { linkNames(folder, "RESULT.OLD", "RESULT.FIN", false); },
+         {{"RESULT.FIN", listWithoutTie}, {"RESULT.OLD", "first list"}}},
+        {"RESULT.FIN a link to RESULT.OLD",
+         [](const TempFolder& folder) { linkNames(folder, "RESULT.OLD", "RESULT.FIN", true); },
+         {{"RESULT.FIN", listWithoutTie}, {"RESULT.OLD", "first list"}}},
+        {"RESULT.OLD a link to RESULT.FIN",
+         [](const TempFolder& folder) { linkNames(folder, "RESULT.FIN", "RESULT.OLD", true); },
+         {{"RESULT.FIN", listWithoutTie}, {"RESULT.OLD", "first list"}}},
+        {"RESULT.FIN a link to a device holds no list",
+         [](const TempFolder& folder) {
+             ASSERT_EQ(::symlink("/dev/null", folder.at("RESULT.FIN").c_str()), 0);
+             folder.write("RESULT.OLD", "older list");
+         },
+         {{"RESULT.FIN", listWithoutTie}, {"RESULT.OLD", "older list"}}},
+        {"RESULT.FIN a link that leads nowhere holds no list",
+         [](const TempFolder& folder) { ASSERT_EQ(::symlink("gone", folder.at("RESULT.FIN").c_str()), 0); },
+         {{"RESULT.FIN", listWithoutTie}}},
+    };
+    for (const EarlierCase& example : cases) {
+        TempFolder folder;
+        folder.write("RULES.TIE", rulesAB);
+        folder.write("RESULT.TXT", listWithoutTie);
+        example.prepare(folder);
+        script::Transcript run = runTool(folder, {});
+        EXPECT_EQ(run.status, platform::exitNormal) << example.name;
+        std::map<std::string, std::string> expected = example.after;
+        expected["RESULT.TXT"] = listWithoutTie;
+        expected["RULES.TIE"] = rulesAB;
+        EXPECT_EQ(filesOf(folder), expected) << example.name;
+    }
+}
+
+TEST(EarlierList, ARenameThatFailsEndsTheRunBeforeAnythingIsWritten) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", listWithoutTie);
+    folder.write("RESULT.FIN", "first list");
+    ASSERT_EQ(::mkdir(folder.at("RESULT.OLD").c_str(), 0755), 0);
+    auto before = filesOf(folder);
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, platform::exitFailure);
+    EXPECT_EQ(lastText(run), "***Error: Can't rename RESULT.FIN to RESULT.OLD: Is a directory");
+    EXPECT_EQ(run.final.cursorCol, 0);
+    EXPECT_EQ(filesOf(folder), before);
+}
+
+// The second run of the day: the first one's list is there as RESULT.OLD from the first tie on.
+TEST(EarlierList, StaysWhenTheSecondRunIsBrokenOffAtItsFirstTie) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", threeBlocks);
+    script::Transcript first = runTool(folder, keysOf("\r9tat"));
+    ASSERT_EQ(first.status, platform::exitNormal);
+    const std::string firstList = folder.read("RESULT.FIN");
+    script::Transcript second = runTool(folder, keysOf("\x03"));
+    EXPECT_EQ(second.status, platform::exitInterrupted);
+    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.FIN", ""},
+                                                                   {"RESULT.OLD", firstList},
+                                                                   {"RESULT.TXT", threeBlocks},
+                                                                   {"RULES.TIE", rulesAB}}));
+}
+
+struct UnreadableCase {
+    const char* name;
+    const char* file; // RULES.TIE or RESULT.TXT
+    void (*prepare)(const TempFolder& folder, const std::string& name);
+    const char* message;
+};
+
+TEST(UnreadableFiles, EndTheRunSayingWhyAndStayAsTheyAre) {
+    const UnreadableCase cases[] = {
+        {"rules at mode 000", "RULES.TIE",
+         [](const TempFolder& folder, const std::string& name) {
+             folder.write(name, rulesAB);
+             ASSERT_EQ(::chmod(folder.at(name).c_str(), 0), 0);
+         },
+         "***Error: Can't read RULES.TIE: Permission denied"},
+        {"rules a folder", "RULES.TIE",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkdir(folder.at(name).c_str(), 0755), 0); },
+         "***Error: Can't read RULES.TIE: Is a directory"},
+        {"rules a pipe", "RULES.TIE",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkfifo(folder.at(name).c_str(), 0644), 0); },
+         "***Error: Can't read RULES.TIE: Not a regular file"},
+        {"rules a link to a device", "RULES.TIE",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::symlink("/dev/zero", folder.at(name).c_str()), 0); },
+         "***Error: Can't read RULES.TIE: Not a regular file"},
+        {"list at mode 000", "RESULT.TXT",
+         [](const TempFolder& folder, const std::string& name) {
+             folder.write(name, someList);
+             ASSERT_EQ(::chmod(folder.at(name).c_str(), 0), 0);
+         },
+         "***Error: Can't read RESULT.TXT: Permission denied"},
+        {"list a folder", "RESULT.TXT",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkdir(folder.at(name).c_str(), 0755), 0); },
+         "***Error: Can't read RESULT.TXT: Is a directory"},
+        {"list a pipe", "RESULT.TXT",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkfifo(folder.at(name).c_str(), 0644), 0); },
+         "***Error: Can't read RESULT.TXT: Not a regular file"},
+        {"list a link to a device", "RESULT.TXT",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::symlink("/dev/zero", folder.at(name).c_str()), 0); },
+         "***Error: Can't read RESULT.TXT: Not a regular file"},
+        {"list a link to a folder", "RESULT.TXT",
+         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::symlink("/", folder.at(name).c_str()), 0); },
+         "***Error: Can't read RESULT.TXT: Is a directory"},
+    };
+    for (const UnreadableCase& example : cases) {
+        TempFolder folder;
+        if (std::string(example.file) != "RULES.TIE") folder.write("RULES.TIE", rulesAB);
+        if (std::string(example.file) != "RESULT.TXT") folder.write("RESULT.TXT", someList);
+        folder.write("RESULT.FIN", "first list");
+        folder.write("RESULT.OLD", "older list");
+        example.prepare(folder, example.file);
+        auto before = filesOf(folder);
+        // Keys that would define and save new rules, were the file taken for missing.
+        script::Transcript run = runToolUnprivileged(folder, keysOf("da\rhs1\r"), 0755);
+        EXPECT_EQ(run.status, platform::exitFailure) << example.name;
+        EXPECT_TRUE(run.waits.empty()) << example.name;
+        EXPECT_EQ(lastText(run), example.message) << example.name;
+        EXPECT_EQ(run.final.cursorCol, 0) << example.name;
+        EXPECT_EQ(filesOf(folder), before) << example.name;
+    }
+}
+
+// ---- the rules file being made ----
+
+TEST(RulesFileBeingMade, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
+    TempFolder folder;
+    folder.write("RULES.TIE", rulesAB);
+    folder.write("RESULT.TXT", listWithoutTie);
+    const std::vector<std::string> leftovers = {"RULES.TIE.a1B2c3", "RULES.TIE.XXXXXX", "RULES.TIE.000000"};
+    const std::vector<std::string> others = {"RULES.TIE.a1B2c", "RULES.TIE.a1B2c3d", "rules.tie.a1b2c3",
+                                             "RULES.TIE.a1-2c3", "RULES.TIE.a1B2c3.bak", "XRULES.TIE.a1B2c3"};
+    for (const std::string& name : leftovers) folder.write(name, "Parameters: half");
+    for (const std::string& name : others) folder.write(name, "mine");
+    ASSERT_EQ(::mkdir(folder.at("RULES.TIE.Folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("RULES.TIE", folder.at("RULES.TIE.Link01").c_str()), 0);
+    script::Transcript run = runTool(folder, {});
+    EXPECT_EQ(run.status, platform::exitNormal);
+    std::map<std::string, std::string> expected = {{"RESULT.FIN", listWithoutTie},
+                                                   {"RESULT.TXT", listWithoutTie},
+                                                   {"RULES.TIE", rulesAB},
+                                                   {"RULES.TIE.Folder", "<dir>"},
+                                                   {"RULES.TIE.Link01", "-> RULES.TIE"}};
+    for (const std::string& name : others) expected[name] = "mine";
+    EXPECT_EQ(filesOf(folder), expected);
+}
+
+// The rules file is made once the parameters are typed: a run gone at any earlier moment, without
+// a chance to clean up, leaves nothing of it behind.
+TEST(RulesFileBeingMade, NoneStandsWhileTheDialogWaits) {
+    for (const std::string keys : {"da\rhs1", "da\rhs1par", "da\rhs"}) {
+        TempFolder folder;
+        folder.write("RESULT.TXT", someList);
+        script::Transcript run = runTool(folder, keysOf(keys));
+        EXPECT_TRUE(run.ranOutOfKeys) << keys;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"RESULT.TXT"}) << keys;
+    }
 }
 
 struct BreakCase {
@@ -465,6 +683,7 @@ TEST(RunSequence, NamesInAnyCaseAreUsedUnderTheirOwnSpelling) {
     script::Transcript run = runTool(folder, keysOf("t"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.FIN", crlfLines({"  1 a A   0", "  1 b A   0"})},
+                                                                   {"RESULT.OLD", "old"},
                                                                    {"Rules.Tie", rulesAB},
                                                                    {"result.txt", crlfLines({"  1 a", "  1 b"})}}));
 }
@@ -761,20 +980,22 @@ TEST(BadInput, RulesFilesOfNonsense) {
     }
 }
 
-TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreNoFiles) {
+// Such a file is there, only no file to read: it is refused, never taken for missing.
+TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreRefusedNotMissing) {
     TempFolder folder;
     ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/zero", folder.at("rules.tie").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("q"));
-    EXPECT_EQ(run.status, platform::exitNormal);
-    EXPECT_NE(screenText(run.final).find("Can't find the file RULES.TIE"), std::string::npos);
+    EXPECT_EQ(run.status, platform::exitFailure);
+    EXPECT_EQ(screenText(run.final).find("Can't find the file RULES.TIE"), std::string::npos);
+    EXPECT_EQ(lastText(run), "***Error: Can't read RULES.TIE: Not a regular file");
 
     TempFolder other;
     other.write("RULES.TIE", rulesAB);
     ASSERT_EQ(::mkdir(other.at("result.txt").c_str(), 0755), 0);
     script::Transcript noList = runTool(other, {});
     EXPECT_EQ(noList.status, platform::exitFailure);
-    EXPECT_EQ(lastText(noList), "***Error: Can't find RESULT.TXT!");
+    EXPECT_EQ(lastText(noList), "***Error: Can't read RESULT.TXT: Is a directory");
 }
 
 } // namespace

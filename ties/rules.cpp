@@ -1,9 +1,11 @@
 #include "ties/rules.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/exitstatus.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 #include "ties/console.h"
 #include "ties/format.h"
 #include "ties/keyboard.h"
@@ -114,26 +116,79 @@ void writeRulesLines(TextWriter& rulesFile, int count) {
     writeLineEnd(rulesFile);
 }
 
-void saveRules(int highestDefined, int savable) {
-    putText("\n\nSeems that " + std::to_string(highestDefined) + " criteria were defined.\nHow many shall be saved?\n");
-    // Only counts whose criteria were all defined in this run, so that the file reads back.
-    int saved;
+// Why a save count is not taken: every criterion up to it must have been defined in this run, so
+// that the file reads back.
+std::string countRefusal(int savable, int highestDefined) {
+    std::string counts = savable == 0 ? "0" : savable == 1 ? "1 or 0" : "0 to " + std::to_string(savable);
+    std::string reason =
+        savable < highestDefined ? std::to_string(savable + 1) + " is missing" : "no more were defined";
+    return "Only " + counts + " criteria can be saved: " + reason;
+}
+
+// The refusal of a count stands on the typing line, beside the digit; the next key is typed over
+// that digit, and the refusal goes once a count is taken.
+struct CountLine {
+    int row = 0;
+    int messageStart = 0;
+    int messageEnd = 0; // past the refusal's last column; equal to messageStart while none shows
+};
+
+void clearRefusal(CountLine& line) {
+    int row = platform::screen.cursorRow;
+    int column = platform::screen.cursorCol;
+    int from = row == line.row ? std::max(column, line.messageStart) : line.messageStart;
+    if (from < line.messageEnd) {
+        gotoRowCol(line.row, from);
+        putText(std::string(static_cast<std::size_t>(line.messageEnd - from), ' '));
+        gotoRowCol(row, column);
+    }
+    line.messageEnd = line.messageStart;
+}
+
+void showRefusal(CountLine& line, const std::string& message) {
+    clearRefusal(line);
+    // The digit stands just before the cursor, or in the last column with the cursor past it.
+    int digitColumn = std::min(platform::screen.cursorCol, platform::screenCols) - 1;
+    int width = static_cast<int>(message.size());
+    line.row = platform::screen.cursorRow;
+    line.messageStart = std::max(0, std::min(digitColumn + 2, platform::screenCols - 1 - width));
+    line.messageEnd = line.messageStart + width;
+    gotoRowCol(line.row, line.messageStart);
+    putText(message);
+    gotoRowCol(line.row, digitColumn);
+}
+
+// The number of criteria to save: a digit up to `savable`; other keys are shown and passed over.
+int readSaveCount(int highestDefined, int savable) {
+    CountLine line;
     for (;;) {
         int answer = readKeyEcho();
-        if (answer >= '0' && answer <= '0' + savable) {
-            saved = answer - '0';
-            break;
+        if (answer < '0' || answer > '9') continue;
+        int count = answer - '0';
+        if (count <= savable) {
+            clearRefusal(line);
+            return count;
         }
+        showRefusal(line, countRefusal(savable, highestDefined));
     }
-    // Written under another name and put in place only when whole: whatever ends the run before
-    // that leaves RULES.TIE as it was.
-    if (!startRulesFile()) {
-        putLine("\n\n***Error: Can't create RULES.TIE");
-        endRun(platform::exitFailure);
-    }
-    TextWriter& rulesFile = runFiles.newRules;
+}
+
+[[noreturn]] void failToCreateRules() {
+    putLine("\n\n***Error: Can't create RULES.TIE");
+    endRun(platform::exitFailure);
+}
+
+void saveRules(int highestDefined, int savable) {
+    putText("\n\nSeems that " + std::to_string(highestDefined) + " criteria were defined.\nHow many shall be saved?\n");
+    int saved = readSaveCount(highestDefined, savable);
+    // Said before the operator types the parameters, when it can be known without making anything.
+    if (!canStartRulesFile()) failToCreateRules();
     putText("\n\nIf you want to define standard values for parameters,\nyou may write them on this line: (Or just press Enter)\n");
     std::string parameters = readConsoleLine(parametersLimit);
+    // Made only now that everything it holds is known, under another name, and put in place only
+    // when whole: whatever ends the run before that leaves RULES.TIE as it was and nothing beside it.
+    if (!startRulesFile()) failToCreateRules();
+    TextWriter& rulesFile = runFiles.newRules;
     writeBytes(rulesFile, "Parameters: ");
     writeBytes(rulesFile, parameters);
     writeLineEnd(rulesFile);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -157,13 +158,62 @@ TEST(RulesWriter, SavingNoneWritesOnlyTheParametersAndTheEndLine) {
 
 TEST(RulesWriter, OnlyCountsOfCriteriaAllDefinedAreTaken) {
     TempFolder folder;
-    // Criteria 1 and 3 are defined, 2 is not: "3" and "2" are ignored, "1" is taken.
+    // Criteria 1 and 3 are defined, 2 is not: "3" and "2" are refused, "a" passed over, "1" taken.
     script::Transcript defined = defineInChild(folder, keysOf("one\rh3three\rls32a1\r"));
     ASSERT_EQ(defined.status, 0);
-    EXPECT_NE(screenText(defined.final).find("Seems that 3 criteria were defined.\nHow many shall be saved?\n32a1"),
-              std::string::npos);
+    // Each key is typed over the refused digit; the refusal goes once a count is taken.
+    EXPECT_NE(screenText(defined.final).find("Seems that 3 criteria were defined.\nHow many shall be saved?\na1\n"),
+              std::string::npos)
+        << screenText(defined.final);
     EXPECT_EQ(folder.read("RULES.TIE"), crlfLines({"Parameters: ", "#1:h:one", "#0:"}));
 }
+
+struct RefusedCount {
+    const char* name;
+    std::string keys; // up to the refused count
+    int defined;
+    std::string refusal;
+};
+
+void PrintTo(const RefusedCount& example, std::ostream* out) { *out << example.name; }
+
+class RefusedCounts : public ::testing::TestWithParam<RefusedCount> {};
+
+// The refusal stands beside the refused digit, the cursor on that digit, until a count is taken.
+TEST_P(RefusedCounts, SayWhyOnTheTypingLineAndAskAgain) {
+    const RefusedCount& example = GetParam();
+    TempFolder folder;
+    script::Transcript defined = defineInChild(folder, keysOf(example.keys + "0\r"));
+    ASSERT_EQ(defined.status, 0);
+    const std::string countPrompt = "How many shall be saved?";
+    const platform::Screen* refused = nullptr;
+    for (const platform::Screen& screen : defined.waits)
+        if (testkit::rowWith(screen, "Only ") >= 0) refused = &screen;
+    ASSERT_NE(refused, nullptr) << screenText(defined.final);
+    EXPECT_GE(testkit::rowWith(*refused, "Seems that " + std::to_string(example.defined) + " criteria were defined."), 0);
+    int row = testkit::rowWith(*refused, countPrompt) + 1;
+    EXPECT_EQ(testkit::trimmedRow(*refused, row), example.keys.substr(example.keys.size() - 1) + " " + example.refusal);
+    EXPECT_EQ(refused->cursorRow, row);
+    EXPECT_EQ(refused->cursorCol, 0);
+    EXPECT_EQ(defined.bells, 0);
+    // Then 0 is taken: the line holds it alone.
+    int finalRow = testkit::rowWith(defined.final, countPrompt) + 1;
+    EXPECT_EQ(testkit::trimmedRow(defined.final, finalRow), "0");
+    EXPECT_EQ(folder.read("RULES.TIE"), "Parameters: \r\n#0:\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCounts,
+    ::testing::Values(
+        RefusedCount{"threeDefinedTwoMissing", "one\rh3three\rls3", 3, "Only 1 or 0 criteria can be saved: 2 is missing"},
+        RefusedCount{"threeDefinedTwoMissingTwoTyped", "one\rh3three\rls2", 3,
+                     "Only 1 or 0 criteria can be saved: 2 is missing"},
+        RefusedCount{"oneDefinedNineTyped", "one\rhs9", 1, "Only 1 or 0 criteria can be saved: no more were defined"},
+        RefusedCount{"twoDefinedFourTyped", "one\rh\rtwo\rls4", 2,
+                     "Only 0 to 2 criteria can be saved: no more were defined"},
+        RefusedCount{"fourDefinedThreeMissing", "one\rh\rtwo\rl4four\rhs4", 4,
+                     "Only 0 to 2 criteria can be saved: 3 is missing"}),
+    [](const ::testing::TestParamInfo<RefusedCount>& test) { return std::string(test.param.name); });
 
 TEST(RulesWriter, ParametersKeepTheirFirst135Characters) {
     TempFolder folder;

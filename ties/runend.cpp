@@ -1,11 +1,14 @@
 #include "ties/runend.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/exitstatus.h"
 #include "platform/terminal.h"
@@ -18,6 +21,19 @@ RunFiles runFiles;
 namespace {
 
 constexpr char rulesPattern[] = "RULES.TIE.XXXXXX";
+constexpr std::string_view rulesPatternStart = "RULES.TIE.";
+
+bool isLetterOrDigit(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           (character >= '0' && character <= '9');
+}
+
+// A name mkstemp made from rulesPattern: the start as it stands, then six letters or digits.
+bool isRulesFileName(std::string_view name) {
+    if (name.size() != sizeof rulesPattern - 1 || !name.starts_with(rulesPatternStart)) return false;
+    std::string_view suffix = name.substr(rulesPatternStart.size());
+    return std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit);
+}
 
 // The name of the rules file being made, or empty. It is built before the file exists, in memory
 // that a signal handler may read, so that the handler only has to unlink it.
@@ -59,6 +75,24 @@ bool isFolder(const std::string& name) {
 } // namespace
 
 void startRunEnd() { platform::setEndCleanup(cleanUpAtOnce); }
+
+void removeLeftoverRulesFiles() {
+    std::vector<std::string> leftovers;
+    DIR* folder = ::opendir(".");
+    if (folder == nullptr) return;
+    while (const dirent* item = ::readdir(folder))
+        if (isRulesFileName(item->d_name)) leftovers.emplace_back(item->d_name);
+    ::closedir(folder);
+    for (const std::string& name : leftovers) {
+        struct stat status {};
+        if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(name.c_str());
+    }
+}
+
+bool canStartRulesFile() {
+    return !isFolder(existingSpelling(rulesFileName, newRulesFileName)) &&
+           ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 bool startRulesFile() {
     if (isFolder(existingSpelling(rulesFileName, newRulesFileName))) return false;

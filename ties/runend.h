@@ -27,6 +27,14 @@ extern RunFiles runFiles;
 // Has the run's own clean-up done on every way out, signals included.
 void startRunEnd();
 
+// Removes the rules files that earlier runs were making when they were killed: regular files
+// named RULES.TIE. and six letters or digits, as the tool names them, and nothing else.
+void removeLeftoverRulesFiles();
+
+// Whether the rules file could be made and put in RULES.TIE's place, looked at without making
+// anything: the folder takes new files and no folder is named RULES.TIE.
+bool canStartRulesFile();
+
 // Opens the file new criteria are written to, under a temporary name in this folder. False when it
 // cannot be made, or when RULES.TIE could not be replaced (a folder of that name).
 bool startRulesFile();

@@ -1,0 +1,262 @@
+// The tie tool keeps what the operator made, on a real terminal: the earlier finished list across a
+// second run, a run in the wrong folder, files that are there but cannot be read, a run killed in the
+// definition dialog, and a save count it will not take.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "testsupport/scratchfolder.h"
+#include "testsupport/tiesdialog.h"
+
+namespace {
+
+namespace dialog = testsupport::tiesdialog;
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+const std::string ties = E2E_BUILD_DIR "/ties";
+const std::string oneCriterion = "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
+const std::string headingBlock = "Club final\r\n";
+const std::string list = headingBlock +
+                         "  1 Tom Hale           594\r\n"
+                         "  1 Mia Kross          594\r\n"
+                         "\r\n";
+
+// Every name of the folder with its bytes; "<dir>" for a folder, "<special>" for a pipe, which is
+// never opened.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_symlink())
+            files[name] = "-> " + fs::read_symlink(item.path()).string();
+        else if (item.is_directory())
+            files[name] = "<dir>";
+        else if (!item.is_regular_file())
+            files[name] = "<special>";
+        else
+            files[name] = readFile(item.path());
+    }
+    return files;
+}
+
+struct InFolder : ::testing::Test {
+    testsupport::ScratchFolder folder;
+    e2e::PtySession term;
+
+    e2e::Options options() const {
+        e2e::Options chosen;
+        chosen.workDir = folder.path.string();
+        return chosen;
+    }
+
+    // Waits for the end of a run and its status; the terminal is given back.
+    static void expectEnd(e2e::PtySession& run, int status) {
+        ASSERT_TRUE(run.waitExit()) << run.screenText();
+        EXPECT_TRUE(run.exitedWith(status)) << run.exitDescription();
+        EXPECT_EQ(run.termiosChanges(), "");
+    }
+    void expectEnd(int status) { expectEnd(term, status); }
+
+    // One whole run over the list: Mia wins the tie with 7 inner tens.
+    void settleTheList(e2e::PtySession& run) {
+        ASSERT_TRUE(run.start(ties, {}, options()));
+        ASSERT_TRUE(run.waitForText("  1 Mia Kross          594:      0")) << run.screenText();
+        run.send(e2e::keyDown);
+        dialog::typeScoresAndAccept(run, {"7"});
+        ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(run));
+    }
+};
+
+// ---- the earlier finished list ----
+
+struct SecondRun {
+    const char* name;
+    bool brokenOff; // Ctrl+C at the first tie
+};
+
+void PrintTo(const SecondRun& run, std::ostream* out) { *out << run.name; }
+
+class EarlierList : public InFolder, public ::testing::WithParamInterface<SecondRun> {};
+
+TEST_P(EarlierList, isRESULTOLDAfterTheSecondRunByteForByte) {
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    writeFile(folder.path / "RESULT.TXT", list);
+    ASSERT_NO_FATAL_FAILURE(settleTheList(term));
+    const std::string firstList = readFile(folder.path / "RESULT.FIN");
+    ASSERT_NE(firstList.find("Inner tens   7"), std::string::npos) << firstList;
+
+    e2e::PtySession second;
+    if (GetParam().brokenOff) {
+        ASSERT_TRUE(second.start(ties, {}, options()));
+        ASSERT_TRUE(second.waitForText("  1 Mia Kross          594:      0")) << second.screenText();
+        second.send(e2e::keyCtrlC);
+        ASSERT_NO_FATAL_FAILURE(expectEnd(second, 130));
+        // The blocks finished before the tie, and the first run's whole list beside them.
+        EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), headingBlock);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(settleTheList(second));
+        EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), firstList);
+    }
+    EXPECT_EQ(readFile(folder.path / "RESULT.OLD"), firstList);
+    EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EarlierList,
+                         ::testing::Values(SecondRun{"finished", false}, SecondRun{"brokenOffAtItsFirstTie", true}),
+                         [](const ::testing::TestParamInfo<SecondRun>& test) { return std::string(test.param.name); });
+
+using WrongFolder = InFolder;
+
+TEST_F(WrongFolder, withoutRESULTTXTNothingIsDeletedOrRenamed) {
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    writeFile(folder.path / "RESULT.FIN", "the finished list\r\n");
+    writeFile(folder.path / "RESULT.OLD", "the list before it\r\n");
+    const auto before = filesIn(folder.path);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_TRUE(term.waitForText("***Error: Can't find RESULT.TXT!")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(expectEnd(1));
+    EXPECT_EQ(filesIn(folder.path), before);
+}
+
+// ---- files that are there but cannot be read ----
+
+struct Unreadable {
+    const char* name;
+    const char* file;
+    void (*prepare)(const fs::path& at);
+    const char* message;
+};
+
+const Unreadable unreadables[] = {
+    {"rulesAtMode000", "RULES.TIE",
+     [](const fs::path& at) {
+         writeFile(at, oneCriterion);
+         ::chmod(at.c_str(), 0);
+     },
+     "***Error: Can't read RULES.TIE: Permission denied"},
+    {"rulesAPipe", "RULES.TIE", [](const fs::path& at) { ::mkfifo(at.c_str(), 0644); },
+     "***Error: Can't read RULES.TIE: Not a regular file"},
+    {"listAtMode000", "RESULT.TXT",
+     [](const fs::path& at) {
+         writeFile(at, list);
+         ::chmod(at.c_str(), 0);
+     },
+     "***Error: Can't read RESULT.TXT: Permission denied"},
+    {"listAFolder", "RESULT.TXT", [](const fs::path& at) { fs::create_directory(at); },
+     "***Error: Can't read RESULT.TXT: Is a directory"},
+    {"listAPipe", "RESULT.TXT", [](const fs::path& at) { ::mkfifo(at.c_str(), 0644); },
+     "***Error: Can't read RESULT.TXT: Not a regular file"},
+};
+
+void PrintTo(const Unreadable& example, std::ostream* out) { *out << example.name; }
+
+class UnreadableFile : public InFolder, public ::testing::WithParamInterface<Unreadable> {};
+
+// Run as `nobody` when the tests run as root, whose permissions would read anything, in a folder it
+// may read but not change.
+TEST_P(UnreadableFile, endsTheRunSayingWhyAndIsNeverReplaced) {
+    const Unreadable& example = GetParam();
+    if (std::string(example.file) != "RULES.TIE") writeFile(folder.path / "RULES.TIE", oneCriterion);
+    if (std::string(example.file) != "RESULT.TXT") writeFile(folder.path / "RESULT.TXT", list);
+    writeFile(folder.path / "RESULT.FIN", "the finished list\r\n");
+    example.prepare(folder.path / example.file);
+    const auto before = filesIn(folder.path);
+    e2e::Options chosen = options();
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        chosen.uid = static_cast<int>(nobody->pw_uid);
+        chosen.gid = static_cast<int>(nobody->pw_gid);
+    }
+    ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
+    ASSERT_TRUE(term.start(ties, {}, chosen));
+    ASSERT_TRUE(term.waitForText(example.message)) << term.screenText();
+    // Keys that would define and save new rules, had the file been taken for missing.
+    term.send("da\rhs1\r");
+    ASSERT_NO_FATAL_FAILURE(expectEnd(1));
+    EXPECT_FALSE(term.contains("Can't find")) << term.screenText();
+    EXPECT_EQ(filesIn(folder.path), before);
+    ::chmod(folder.path.c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile, ::testing::ValuesIn(unreadables),
+                         [](const ::testing::TestParamInfo<Unreadable>& test) { return std::string(test.param.name); });
+
+// ---- the definition dialog ----
+
+using DefinitionDialog = InFolder;
+
+// Killed at the parameters line, the tool has made no rules file yet; a leftover of an older killed
+// run is removed by the next one.
+TEST_F(DefinitionDialog, killedAtTheParametersLineLeavesNothingAndTheNextRunClearsLeftovers) {
+    writeFile(folder.path / "RESULT.TXT", list);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
+    term.send("s1");
+    ASSERT_TRUE(term.waitForText("(Or just press Enter)")) << term.screenText();
+    term.send("club final");
+    ASSERT_TRUE(term.waitForText("club final")) << term.screenText();
+    term.signal(SIGKILL);
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_EQ(term.termSignal(), SIGKILL);
+    EXPECT_EQ(filesIn(folder.path), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
+
+    writeFile(folder.path / "RULES.TIE.q7Zk2P", "Parameters: half made\r\n");
+    e2e::PtySession next;
+    ASSERT_TRUE(next.start(ties, {}, options()));
+    ASSERT_TRUE(next.waitForText(" q: Quit")) << next.screenText();
+    EXPECT_TRUE(next.contains("Can't find the file RULES.TIE"));
+    EXPECT_EQ(filesIn(folder.path), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
+    next.send("q");
+    ASSERT_TRUE(next.waitExit());
+    EXPECT_TRUE(next.exitedWith(0)) << next.exitDescription();
+}
+
+TEST_F(DefinitionDialog, aSaveCountItWillNotTakeSaysWhyOnTheLineAndAsksAgain) {
+    writeFile(folder.path / "RESULT.TXT", list);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    ASSERT_TRUE(term.waitForText(" q: Quit")) << term.screenText();
+    term.send("d");
+    ASSERT_TRUE(term.waitForText("123456789012345678901234567890")) << term.screenText();
+    term.send("Inner tens ___\r");
+    ASSERT_TRUE(term.waitForText("l: Low score is best")) << term.screenText();
+    term.send("h");
+    ASSERT_TRUE(term.waitForText("    q: Quit, discard definitions")) << term.screenText();
+    term.send("3");
+    ASSERT_TRUE(term.waitForText("Criterion 3:")) << term.screenText();
+    ASSERT_TRUE(term.waitUntil([&] { return dialog::rowWith(term, "123456789012345678901234567890") == term.cursorRow() - 1; }));
+    term.send("Last series ___\r");
+    ASSERT_TRUE(term.waitForText("l: Low score is best")) << term.screenText();
+    term.send("l");
+    ASSERT_TRUE(term.waitUntil([&] { return dialog::rowWith(term, "    q: Quit, discard definitions") == term.cursorRow() - 1; }));
+    term.send("s");
+    ASSERT_TRUE(term.waitForText("Seems that 3 criteria were defined.")) << term.screenText();
+    ASSERT_TRUE(term.waitForText("How many shall be saved?")) << term.screenText();
+    const int countRow = dialog::rowWith(term, "How many shall be saved?") + 1;
+    term.send("3");
+    const std::string refusal = "3 Only 1 or 0 criteria can be saved: 2 is missing";
+    ASSERT_TRUE(term.waitForTextAt(countRow, 0, refusal)) << term.screenText();
+    EXPECT_TRUE(term.waitUntil([&] { return term.cursorRow() == countRow && term.cursorCol() == 0; }));
+    term.send("1");
+    ASSERT_TRUE(term.waitForText("(Or just press Enter)")) << term.screenText();
+    EXPECT_FALSE(term.contains("Only 1 or 0")) << term.screenText();
+    // The screen has scrolled on since: the line is found again.
+    EXPECT_EQ(term.rowText(dialog::rowWith(term, "How many shall be saved?") + 1).substr(0, 2), "1 ");
+    term.send("\r");
+    ASSERT_TRUE(term.waitForText("  1 Tom Hale           594:      0")) << term.screenText();
+    term.send(e2e::keyCtrlC);
+    ASSERT_NO_FATAL_FAILURE(expectEnd(130));
+    EXPECT_EQ(readFile(folder.path / "RULES.TIE"), "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n");
+}
+
+} // namespace
