@@ -28,6 +28,11 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out);
 // a light theme too, stands on the terminal's own background.
 void renderClosingScreen(Frame& front, const Screen& wanted, std::string& out);
 
+// What the terminal type is known to do (terminfo's rep in its ECMA-48 form, and bce): repeat the
+// glyph just written, and erase in the current background. Without them (the start state) runs go
+// out glyph by glyph and blanks as blanks.
+void useTerminalAbilities(bool repeat, bool backgroundErase);
+
 // Forgets what the terminal shows, so the next renderScreen draws the whole screen.
 void invalidateFrame(Frame& front);
 
