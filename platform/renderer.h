@@ -19,8 +19,10 @@ struct Frame {
 };
 
 // Appends to out the bytes that make the terminal show wanted, given that it shows front, and updates
-// front: only the cells that differ, a cursor move only where the next one is not where the terminal's
-// cursor is, an SGR only when the attribute changes, and last the cursor at its cursor.
+// front: only the cells that differ, a cursor move (the shortest one) only where the next one is not
+// where the terminal's cursor is, an SGR only when the attribute changes and then only for what
+// changed, runs of one cell and blank row ends by the cheapest form the terminal has, and last the
+// cursor at its cursor.
 void renderScreen(Frame& front, const Screen& wanted, std::string& out);
 
 // renderScreen for the program's last drawing: every row that holds only blanks on black is erased in
