@@ -140,10 +140,10 @@ bool needsDrawing(const Frame& front, const Screen& wanted, bool all, int row, i
     return all || !(wanted.cells[row][col] == front.cells[row][col]);
 }
 
-// Right after the glyph at (row, col): the cells after it that differ and need the very same cell, sent as one
-// repeat when that is shorter than their glyphs. A repeat stops short of the last column and leaves
-// the cursor before it: terminals differ at the edge (one takes a glyph written in the last column
-// right after a repeat for a wrap). Returns how many cells it drew.
+// Right after the glyph at (row, col): the cells after it that differ and need the very same cell,
+// sent as one repeat when that is shorter than their glyphs. A repeat stops short of the last column
+// and leaves the cursor before it: terminals differ at the edge (one takes a glyph written in the
+// last column right after a repeat for a wrap). Returns how many cells it drew.
 int repeatRun(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
     if (!abilities.repeat) return 0;
     const Cell& cell = wanted.cells[row][col];

@@ -1,4 +1,4 @@
-// The terminal's terminfo entry, read only for facts: can it place the cursor, its line-drawing set, repeat and erase.
+// The terminal's terminfo entry, read only for facts: cursor placement, line-drawing set, repeat, erase.
 #pragma once
 #include <string>
 
