@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vorlanx/catalogue.h"
 #include "vorlanx/model.h"
 #include "vorlanx/shotrecord.h"
 #include "vorlanx/testkit.h"
@@ -272,6 +273,26 @@ TEST(ChartValues, TooWideForTheMaskKeepsItsColumnAndItsDigits) {
     EXPECT_EQ(textAt(screen, 12, 22, 7), "%+100.9");
     EXPECT_TRUE(colourAt(screen, 12, 28, blue, 7));
     EXPECT_EQ(textAt(screen, 18, 58, 6), "-131.2");
+}
+
+// Every bullet of the catalogue, at the worked example's velocity, sight and zero, keeps its chart for
+// a target before mid-range, past it and beyond the zero.
+TEST(ChartRoom, EveryCatalogueBulletKeepsItsChart) {
+    for (const CoefficientRow& row : coefficientRows)
+        for (float target : {80.0f, 150.0f, 300.0f}) {
+            shot = ShotRecord{};
+            shot.bulletWeight = row.weight;
+            shot.bulletDiameter = row.diameter;
+            shot.muzzleVelocity = 2900;
+            shot.ballisticCoefficient = row.coefficient;
+            shot.sightHeight = 1.5f;
+            shot.zeroRange = 200;
+            shot.targetRange = target;
+            ASSERT_TRUE(rangesWithinModel()) << row.diameter << " " << row.weight << " " << row.typeNumber;
+            const Layout layout = computeTrajectory();
+            EXPECT_TRUE(chartFiguresFit(layout)) << row.diameter << " " << row.weight << " " << row.typeNumber << " "
+                                                 << target;
+        }
 }
 
 struct InsertAnswer {
