@@ -153,10 +153,14 @@ void measureEchoBytes() {
     addFigure(figure, static_cast<double>(most), "bytes", 16);
 }
 
-void measureChartFrame() {
-    const char* figure = "vorlanx: chart frame bytes against its changed cells' bytes";
+namespace {
+
+// The chart's frame under one terminal type: its goal, or none for a row that only reports.
+void measureChartFrameAs(const char* figure, const std::string& type, std::optional<double> goal) {
     e2e::PtySession term;
-    if (!term.start(vorlanx) || !reachCoefficientPrompt(term)) {
+    e2e::Options options;
+    options.env = {"TERM=" + type};
+    if (!term.start(vorlanx, {}, options) || !reachCoefficientPrompt(term)) {
         addFailure(figure, "no coefficient prompt");
         return;
     }
@@ -185,9 +189,18 @@ void measureChartFrame() {
         addFailure(figure, "no cell changed");
         return;
     }
-    addFigure(figure, static_cast<double>(frameBytes) / static_cast<double>(cellBytes), "x", 1.5);
-    addNote("chart frame: " + std::to_string(frameBytes) + " bytes sent for " + std::to_string(changed) +
-            " changed cells holding " + std::to_string(cellBytes) + " bytes of UTF-8.");
+    addFigure(figure, static_cast<double>(frameBytes) / static_cast<double>(cellBytes), "x", goal);
+    addNote("chart frame, TERM=" + type + ": " + std::to_string(frameBytes) + " bytes sent for " +
+            std::to_string(changed) + " changed cells holding " + std::to_string(cellBytes) + " bytes of UTF-8.");
+}
+
+} // namespace
+
+// xterm's entry has the repeat; GNU screen's has neither it nor the background erase, so its row
+// shows what moves and colour changes alone come to.
+void measureChartFrame() {
+    measureChartFrameAs("vorlanx: chart frame bytes against its changed cells' bytes", "xterm", 1.2);
+    measureChartFrameAs("vorlanx: the same with TERM=screen (no repeat, no erase)", "screen", std::nullopt);
 }
 
 void measureCalculatorMemory() {

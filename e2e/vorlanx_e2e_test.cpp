@@ -309,8 +309,8 @@ int colourOfMark(char mark) {
     return -100;
 }
 
-TEST_F(CalculatorTest, WorkedExampleDrawsItsChartCellByCellThenNBlanksTheQuestionRow) {
-    ASSERT_NO_FATAL_FAILURE(startAtTitle());
+// The worked example's chart on the terminal, from the start, glyph for glyph and colour for colour.
+void expectWorkedChart(e2e::PtySession& term) {
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
     ASSERT_TRUE(term.waitForTextAt(22, 14, "Do you need a printed Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
@@ -333,6 +333,47 @@ TEST_F(CalculatorTest, WorkedExampleDrawsItsChartCellByCellThenNBlanksTheQuestio
             EXPECT_FALSE(term.blink(row, col)) << row << "," << col;
         }
     }
+}
+
+// A terminal type, whether its terminfo entry lets the chart's rules go out as repeats, and whether
+// the white rows of the data-entry screen go out as erases.
+struct ChartTerminal {
+    const char* name;
+    const char* type;
+    bool repeats;
+    bool erases;
+};
+
+class ChartUnderType : public ::testing::TestWithParam<ChartTerminal> {};
+
+// The same chart whatever the type allows: repeats (xterm), an erase in the current background (the
+// Linux console) or neither (GNU screen).
+TEST_P(ChartUnderType, showsTheSameChart) {
+    e2e::PtySession term;
+    e2e::Options options;
+    options.env = {std::string("TERM=") + GetParam().type};
+    ASSERT_TRUE(term.start(vorlanx, {}, options));
+    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(expectWorkedChart(term));
+    // The top rule: 62 of its 63 rules as one repeat, or none at all.
+    EXPECT_EQ(term.output().find("\x1b[62b") != std::string::npos, GetParam().repeats);
+    EXPECT_EQ(term.output().find("\x1b[K") != std::string::npos, GetParam().erases);
+    term.send("N\r");
+    ASSERT_TRUE(term.waitForTextAt(22, 9, "Another bullet  ? ")) << term.screenText();
+    for (int col = 0; col < term.cols(); ++col) EXPECT_EQ(term.background(22, col), white) << col;
+}
+
+void PrintTo(const ChartTerminal& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Types, ChartUnderType,
+                         ::testing::Values(ChartTerminal{"xterm", "xterm", true, false},
+                                           ChartTerminal{"screen", "screen", false, false},
+                                           ChartTerminal{"linux", "linux", false, true}),
+                         [](const ::testing::TestParamInfo<ChartTerminal>& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(CalculatorTest, WorkedExampleDrawsItsChartCellByCellThenNBlanksTheQuestionRow) {
+    ASSERT_NO_FATAL_FAILURE(startAtTitle());
+    ASSERT_NO_FATAL_FAILURE(expectWorkedChart(term));
     // The entries, the menu's answer and the typed coefficient stay above the chart.
     EXPECT_EQ(textAt(term, 0, 29, 16), "CARTRIDGE  30-06");
     EXPECT_EQ(textAt(term, 5, 0, 75), " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >.4");

@@ -87,7 +87,8 @@ TEST_F(NarrowGlyphs, theRendererSwitchesForARunAndLeavesTheSetAtTheEnd) {
     screen.cursorCol = 4;
     std::string out;
     platform::renderScreen(front, screen, out);
-    EXPECT_EQ(out, "\x1b[4;1H\x1b(0lq\x1b(Bx\x1b(0k\x1b(B");
+    // From the top left corner, three rows down keeps the column.
+    EXPECT_EQ(out, "\x1b[3B\x1b(0lq\x1b(Bx\x1b(0k\x1b(B");
     // An echoed letter is still one byte.
     screen.cells[3][4] = {'e', 0x07};
     screen.cursorCol = 5;

@@ -43,8 +43,54 @@ void appendSgr(std::string& out, int from, int to) {
     out += 'm';
 }
 
-// Moves the terminal's cursor to (row, col), by the shortest of the ways that do not depend on what
-// the terminal does at its right edge.
+// What the terminal is known to do beyond the sequences every terminal of today understands.
+struct Abilities {
+    bool repeat = false;          // REP: the glyph just written, again n times
+    bool backgroundErase = false; // erasing takes the current background (bce)
+};
+
+Abilities abilities;
+
+std::string csi(int count, char final) {
+    std::string sequence = "\x1b[";
+    if (count != 1) appendNumber(sequence, count);
+    return sequence + final;
+}
+
+// The shortest way along the row from column from (-1: unknown) to col. Writing the cells in between
+// again is cheapest when they are few and in the current attribute; they are unchanged, so the
+// terminal shows the same afterwards.
+std::string alongRow(const Frame& front, const Screen& wanted, int row, int from, int col) {
+    if (from == col) return {};
+    std::string best = "\x1b[";
+    appendNumber(best, col + 1);
+    best += 'G';
+    auto consider = [&](std::string candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (col == 0) consider("\r");
+    if (from >= 0 && col > from) {
+        consider(csi(col - from, 'C'));
+        if (col - from <= 4) {
+            std::string again;
+            bool usable = true;
+            for (int c = from; c < col && usable; ++c) {
+                const Cell& cell = wanted.cells[row][c];
+                GlyphBytes glyph = glyphBytes(cell.code);
+                usable = cell == front.cells[row][c] && cell.attr == front.attr && glyph.lineDrawing == front.lineDrawing;
+                again += glyph.bytes;
+            }
+            if (usable) consider(again);
+        }
+    } else if (from > col) {
+        consider(csi(from - col, 'D'));
+    }
+    return best;
+}
+
+// Moves the terminal's cursor to (row, col) by the shortest of the ways that do not depend on what
+// the terminal does at its right edge: the full address, or a step up or down (a line end to the
+// row below) followed by the shortest way along the row.
 void moveTo(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
     if (front.row == row && front.col == col) return;
     std::string best = "\x1b[";
@@ -55,54 +101,31 @@ void moveTo(Frame& front, const Screen& wanted, int row, int col, std::string& o
     auto consider = [&](std::string candidate) {
         if (candidate.size() < best.size()) best = std::move(candidate);
     };
-    if (front.row == row) {
-        if (col == 0) consider("\r");
-        std::string cha = "\x1b[";
-        appendNumber(cha, col + 1);
-        consider(cha + 'G');
-        if (front.col >= 0 && col > front.col) {
-            int gap = col - front.col;
-            std::string cuf = "\x1b[";
-            if (gap > 1) appendNumber(cuf, gap);
-            consider(cuf + 'C');
-            // Writing the cells in between again is cheaper still when they are short and in the current
-            // attribute; they are unchanged, so the terminal shows the same afterwards.
-            if (gap <= 4) {
-                std::string again;
-                bool usable = true;
-                for (int c = front.col; c < col && usable; ++c) {
-                    const Cell& cell = wanted.cells[row][c];
-                    GlyphBytes glyph = glyphBytes(cell.code);
-                    usable = cell == front.cells[row][c] && cell.attr == front.attr &&
-                             glyph.lineDrawing == front.lineDrawing;
-                    again += glyph.bytes;
-                }
-                if (usable) consider(again);
-            }
-        } else if (front.col > col) {
-            int gap = front.col - col;
-            std::string cub = "\x1b[";
-            if (gap > 1) appendNumber(cub, gap);
-            consider(cub + 'D');
-        }
-    } else if (front.row >= 0 && row == front.row + 1 && col == 0) {
+    if (row == 0 && col == 0) consider("\x1b[H");
+    if (front.row == row) consider(alongRow(front, wanted, row, front.col, col));
+    if (front.row >= 0 && row == front.row + 1)
         // The row below exists on the screen, so a line feed there never scrolls.
-        consider("\r\n");
-    } else if (row == 0 && col == 0) {
-        consider("\x1b[H");
+        consider("\r\n" + alongRow(front, wanted, row, 0, col));
+    if (front.row >= 0 && front.col >= 0 && row != front.row) {
+        // Up and down keep the column, which is known here.
+        const std::string step = row > front.row ? csi(row - front.row, 'B') : csi(front.row - row, 'A');
+        consider(step + alongRow(front, wanted, row, front.col, col));
     }
     out += best;
     front.row = row;
     front.col = col;
 }
 
+void setPen(Frame& front, int attr, std::string& out) {
+    if (front.attr == attr) return;
+    appendSgr(out, front.attr, attr);
+    front.attr = attr;
+}
+
 void drawCell(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
     const Cell& cell = wanted.cells[row][col];
     moveTo(front, wanted, row, col, out);
-    if (front.attr != cell.attr) {
-        appendSgr(out, front.attr, cell.attr);
-        front.attr = cell.attr;
-    }
+    setPen(front, cell.attr, out);
     GlyphBytes glyph = glyphBytes(cell.code);
     if (glyph.lineDrawing != front.lineDrawing) {
         out += glyph.lineDrawing ? enterLineDrawing() : leaveLineDrawing();
@@ -111,6 +134,52 @@ void drawCell(Frame& front, const Screen& wanted, int row, int col, std::string&
     out += glyph.bytes;
     front.cells[row][col] = cell;
     front.col = col + 1 < screenCols ? col + 1 : -1;
+}
+
+bool needsDrawing(const Frame& front, const Screen& wanted, bool all, int row, int col) {
+    return all || !(wanted.cells[row][col] == front.cells[row][col]);
+}
+
+// Right after the glyph at (row, col): the cells after it that differ and need the very same cell,
+// sent as one repeat when that is shorter than their glyphs. A repeat stops short of the last column
+// and leaves the cursor before it: terminals differ at the edge (one takes a glyph written in the
+// last column right after a repeat for a wrap). Returns how many cells it drew.
+int repeatRun(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
+    if (!abilities.repeat) return 0;
+    const Cell& cell = wanted.cells[row][col];
+    int count = 0;
+    while (col + count + 1 < screenCols - 2 && wanted.cells[row][col + count + 1] == cell &&
+           needsDrawing(front, wanted, false, row, col + count + 1))
+        ++count;
+    const std::string repeat = csi(count, 'b');
+    if (count == 0 || repeat.size() >= static_cast<std::size_t>(count) * glyphBytes(cell.code).bytes.size()) return 0;
+    out += repeat;
+    for (int c = col + 1; c <= col + count; ++c) front.cells[row][c] = cell;
+    front.col = col + count + 1;
+    return count;
+}
+
+// From (row, col) to the row's end: when every cell there is a blank in one attribute and the
+// terminal erases in the current background, one erase is shorter than the blanks that differ. A
+// terminal that repeats gets its blanks repeated instead: written blanks, as a cell-by-cell drawing
+// leaves them, where some multiplexers keep erased cells apart from written ones.
+bool eraseRest(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
+    if (!abilities.backgroundErase || abilities.repeat) return false;
+    const Cell& first = wanted.cells[row][col];
+    int differing = 0;
+    for (int c = col; c < screenCols; ++c) {
+        const Cell& cell = wanted.cells[row][c];
+        // Only the plain blank: the other blank codes may go out as glyphs of their own.
+        if (cell.code != ' ' || cell.attr != first.attr || attrBlink(cell.attr)) return false;
+        if (needsDrawing(front, wanted, false, row, c)) ++differing;
+    }
+    constexpr int eraseBytes = 3;
+    if (differing <= eraseBytes) return false;
+    moveTo(front, wanted, row, col, out);
+    setPen(front, first.attr, out);
+    out += "\x1b[K";
+    for (int c = col; c < screenCols; ++c) front.cells[row][c] = wanted.cells[row][c];
+    return true;
 }
 
 } // namespace
@@ -122,6 +191,11 @@ int sgrForeground(int pcColour) {
 int sgrBackground(int pcColour) { return 40 + sgrOfPc[pcColour & 7]; }
 
 void invalidateFrame(Frame& front) { front.valid = false; }
+
+void useTerminalAbilities(bool repeat, bool backgroundErase) {
+    abilities.repeat = repeat;
+    abilities.backgroundErase = backgroundErase;
+}
 
 namespace {
 
@@ -142,8 +216,14 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
     bool all = !front.valid;
     if (all) clearWholeWindow(front, out);
     for (int row = 0; row < screenRows; ++row)
-        for (int col = 0; col < screenCols; ++col)
-            if (all || !(wanted.cells[row][col] == front.cells[row][col])) drawCell(front, wanted, row, col, out);
+        for (int col = 0; col < screenCols; ++col) {
+            if (!needsDrawing(front, wanted, all, row, col)) continue;
+            // A whole drawing, after a start, a resize or a stop, goes cell by cell: the plainest
+            // way for a terminal whose state is not known.
+            if (!all && eraseRest(front, wanted, row, col, out)) break;
+            drawCell(front, wanted, row, col, out);
+            if (!all) col += repeatRun(front, wanted, row, col, out);
+        }
     front.valid = true;
     // Never left in the line-drawing set between drawings, so whatever comes next (a signal's
     // restore, the shell) writes plain characters.

@@ -27,6 +27,7 @@ struct StrictTerminal {
     // Like the Linux console and the emulators that show bright as bold: SGR 90-97 also turn on an
     // intensity that only 22 or 0 turn off, and a dark colour set meanwhile still shows bright.
     bool intensity = false;
+    bool justWrote = false; // the last thing received was a glyph
     std::string fault;
 
     StrictTerminal() {
@@ -97,6 +98,25 @@ struct StrictTerminal {
                 case 'G': col = arg(0) - 1; pendingWrap = false; break;
                 case 'C': col += arg(0); pendingWrap = false; break;
                 case 'D': col -= arg(0); pendingWrap = false; break;
+                // Up and down keep the column, and a terminal keeps its own idea of a pending wrap
+                // there, so the renderer must not rely on either side of it.
+                case 'A': row -= arg(0); if (pendingWrap) fault = "vertical step at a pending wrap"; break;
+                case 'B': row += arg(0); if (pendingWrap) fault = "vertical step at a pending wrap"; break;
+                case 'b':
+                    // The glyph just written, again: only right after it, and never up to the last
+                    // column, where terminals differ on the wrap (libvterm wraps the next glyph).
+                    if (!justWrote) fault = "repeat without a glyph before it";
+                    for (int k = 0; k < arg(0) && fault.empty(); ++k) {
+                        if (pendingWrap || col == screenCols - 1) {
+                            fault = "repeat into the last column";
+                            break;
+                        }
+                        glyph[row][col] = glyph[row][col - 1];
+                        attr[row][col] = attr[row][col - 1];
+                        ++col;
+                    }
+                    if (col == screenCols - 1) fault = "repeat up to the last column";
+                    break;
                 case 'J':
                     for (int r = 0; r < screenRows; ++r)
                         for (int c = 0; c < screenCols; ++c)
@@ -106,8 +126,9 @@ struct StrictTerminal {
                             }
                     break;
                 case 'K':
-                    if (arg(0) != 2) fault = "CSI K other than 2";
-                    for (int c = 0; c < screenCols; ++c) {
+                    // 0 (or nothing) erases from the cursor to the end of the row, 2 the whole row.
+                    if (params[0] > 0 && params[0] != 2) fault = "CSI K other than 0 and 2";
+                    for (int c = params[0] == 2 ? 0 : col; c < screenCols; ++c) {
                         glyph[row][c] = U' ';
                         attr[row][c] = pen < 0 ? -1 : pen;
                     }
@@ -121,12 +142,15 @@ struct StrictTerminal {
                 default: fault = std::string("CSI ") + final;
                 }
                 if (row < 0 || row >= screenRows || col < 0 || col >= screenCols) fault = "moved off the screen";
+                justWrote = false;
                 i = j + 1;
             } else if (b == '\r') {
+                justWrote = false;
                 col = 0;
                 pendingWrap = false;
                 ++i;
             } else if (b == '\n') {
+                justWrote = false;
                 if (row == screenRows - 1) fault = "line feed on the last row scrolls";
                 ++row;
                 ++i;
@@ -144,6 +168,7 @@ struct StrictTerminal {
                 attr[row][col] = pen < 0 ? pen : pen | (intensity ? 0x08 : 0);
                 if (col == screenCols - 1) pendingWrap = true;
                 else ++col;
+                justWrote = true;
                 i += length;
             }
         }
@@ -166,6 +191,7 @@ struct StrictTerminal {
 };
 
 struct RendererTest : ::testing::Test {
+    void TearDown() override { platform::useTerminalAbilities(false, false); }
     platform::Frame front;
     platform::Screen screen;
     StrictTerminal terminal;
@@ -209,9 +235,9 @@ TEST_F(RendererTest, smallChangesByteForByte) {
     put(9, 21, 'c', makeAttr(0, 7));
     cursor(9, 22);
     EXPECT_EQ(render(), "c"); // the attribute is kept, no SGR again
-    // A box glyph elsewhere, and the cursor back.
+    // A box glyph elsewhere, by six rows up and a carriage return, and the cursor back.
     put(3, 0, static_cast<char>(218), makeAttr(0, 7));
-    EXPECT_EQ(render(), "\x1b[4;1H\xe2\x94\x8c\x1b[10;23H");
+    EXPECT_EQ(render(), "\x1b[6A\r\xe2\x94\x8c\x1b[10;23H");
     // Blink on and a bright colour, then only the blink off.
     put(0, 5, 'Z', makeAttr(14, 1, true));
     put(0, 6, 'Z', makeAttr(14, 1));
@@ -290,7 +316,21 @@ TEST_F(RendererTest, invalidatingRedrawsWhole) {
     EXPECT_EQ(fresh.differenceFrom(screen), "");
 }
 
-TEST_F(RendererTest, randomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
+// What a terminal type may be known to do; every drawing must come out the same on each.
+struct Abilities {
+    const char* name;
+    bool repeat;
+    bool backgroundErase;
+};
+
+constexpr Abilities everyAbilities[] = {
+    {"plain", false, false}, {"repeats", true, false}, {"erasesInBackground", false, true}, {"both", true, true}};
+
+struct RendererOn : RendererTest, ::testing::WithParamInterface<Abilities> {
+    void SetUp() override { platform::useTerminalAbilities(GetParam().repeat, GetParam().backgroundErase); }
+};
+
+TEST_P(RendererOn, randomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
     std::mt19937 random(437);
     render();
     for (int round = 0; round < 300; ++round) {
@@ -307,6 +347,115 @@ TEST_F(RendererTest, randomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
         ASSERT_EQ(terminal.differenceFrom(screen), "") << "round " << round;
     }
 }
+
+// Runs of one cell and rows that end in blanks, anywhere and of any length, the last column included.
+TEST_P(RendererOn, randomRunsAndBlankTailsLeaveTheTerminalShowingTheScreen) {
+    std::mt19937 random(196);
+    render();
+    constexpr std::uint8_t codes[] = {' ', 196, 'x', 0, 255, 205};
+    for (int round = 0; round < 400; ++round) {
+        int runs = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < runs; ++k) {
+            int row = static_cast<int>(random() % screenRows);
+            int col = static_cast<int>(random() % screenCols);
+            int length = static_cast<int>(random() % 2 ? random() % 6 : random() % 90);
+            Cell cell{codes[random() % std::size(codes)],
+                      static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 256 : 0x70)};
+            for (int c = col; c < screenCols && c < col + length; ++c) screen.cells[row][c] = cell;
+        }
+        cursor(static_cast<int>(random() % screenRows), static_cast<int>(random() % (screenCols + 1)));
+        render();
+        ASSERT_EQ(terminal.differenceFrom(screen), "") << "round " << round;
+    }
+}
+
+TEST_P(RendererOn, anEchoedCharacterIsOneByteAndAWholeDrawingGoesCellByCell) {
+    std::string plain;
+    {
+        platform::useTerminalAbilities(false, false);
+        platform::Frame fresh;
+        platform::renderScreen(fresh, screen, plain);
+        platform::useTerminalAbilities(GetParam().repeat, GetParam().backgroundErase);
+    }
+    EXPECT_EQ(render(), plain);
+    cursor(4, 10);
+    render();
+    put(4, 10, 'a');
+    cursor(4, 11);
+    EXPECT_EQ(render(), "a");
+}
+
+std::string abilitiesName(const ::testing::TestParamInfo<Abilities>& info) { return info.param.name; }
+void PrintTo(const Abilities& a, std::ostream* out) { *out << a.name; }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererOn, ::testing::ValuesIn(everyAbilities), abilitiesName);
+
+// Moves that step down or up and then along the row, where that is shorter than the full address.
+TEST_F(RendererTest, stepsBetweenRowsAreChosenByCost) {
+    render();
+    put(9, 73, 'a', makeAttr(0, 7));
+    put(10, 9, 'b', makeAttr(0, 7));   // the next row's box side: a line end, then nine right
+    put(13, 9, 'c', makeAttr(0, 7));   // three rows down in the column it left: down alone
+    put(11, 9, 'd', makeAttr(0, 7));   // two rows up
+    cursor(11, 10);
+    // Rows are drawn top to bottom, so 'd' comes before 'c'.
+    EXPECT_EQ(render(), "\x1b[10;74H\x1b[30;47ma\r\n\x1b[9Cb\r\n\x1b[9Cd\x1b[2B\x1b[Dc\x1b[2A");
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+}
+
+struct RunCase {
+    const char* name;
+    bool repeat;
+    bool backgroundErase;
+    int from;        // the run covers columns from to to of row 5, in black on white
+    int to;
+    std::uint8_t code;
+    const char* bytes; // after the cursor move to the run's start and the SGR
+};
+
+class RendererRuns : public RendererTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RendererRuns, aRunOfOneCellByItsCheapestForm) {
+    const RunCase& c = GetParam();
+    for (int col = 0; col < screenCols; ++col) put(5, col, ' ', makeAttr(0, 0));
+    render();
+    platform::useTerminalAbilities(c.repeat, c.backgroundErase);
+    for (int col = c.from; col <= c.to; ++col) put(5, col, static_cast<char>(c.code), makeAttr(0, 7));
+    cursor(5, c.from);
+    // A move to the run's start, then its attribute, then the run.
+    const std::string bytes = render();
+    const std::string pen = "\x1b[30;47m";
+    const std::size_t at = bytes.find(pen);
+    ASSERT_NE(at, std::string::npos) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.substr(0, at).find_first_of(" x\xe2"), std::string::npos) << ::testing::PrintToString(bytes);
+    const std::string prefix = bytes.substr(0, at + pen.size());
+    ASSERT_EQ(bytes.rfind(prefix + c.bytes, 0), 0u) << ::testing::PrintToString(bytes);
+    // What follows is only the cursor's way back to the run's start: no cell is drawn again.
+    const std::string rest = bytes.substr(prefix.size() + std::string(c.bytes).size());
+    EXPECT_EQ(rest.find_first_of(" x\xe2"), std::string::npos) << bytes;
+    EXPECT_EQ(terminal.differenceFrom(screen), "");
+}
+
+std::string runName(const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; }
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, RendererRuns,
+    ::testing::Values(
+        RunCase{"ruleRepeated", true, false, 10, 72, 196, "\xe2\x94\x80\x1b[62b"},
+        RunCase{"ruleGlyphByGlyphWithoutRepeat", false, false, 10, 13, 196,
+                "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
+        RunCase{"twoRulesCostTheSameEitherWaySoGoPlain", true, false, 10, 11, 196, "\xe2\x94\x80\xe2\x94\x80"},
+        RunCase{"fourLettersArePlain", true, false, 10, 13, 'x', "xxxx"},
+        RunCase{"fiveLettersArePlain", true, false, 10, 14, 'x', "xxxxx"},
+        RunCase{"sixLettersAreARepeat", true, false, 10, 15, 'x', "x\x1b[5b"},
+        RunCase{"repeatLeavesTheCursorBeforeTheLastColumn", true, false, 0, 79, 'x', "x\x1b[77bxx"},
+        RunCase{"blankTailErased", false, true, 40, 79, ' ', "\x1b[K"},
+        RunCase{"blankTailRepeatedWhereTheTerminalRepeats", true, true, 40, 79, ' ', " \x1b[37b  "},
+        RunCase{"blankTailWithoutBceIsWrittenOut", false, false, 76, 79, ' ', "    "},
+        RunCase{"threeBlanksAreShorterThanAnErase", false, true, 77, 79, ' ', "   "},
+        RunCase{"blanksBeforeTheEndAreNotErased", false, true, 40, 70, ' ', "                               "}),
+    runName);
 
 TEST_F(RendererTest, anEchoedCharacterCostsAtMost16Bytes) {
     std::mt19937 random(80);

@@ -296,6 +296,7 @@ bool terminalTypeFits() {
         return false;
     }
     platform::useLocaleCharset(facts);
+    platform::useTerminalAbilities(facts.repeatsGlyph, facts.erasesInBackground);
     return true;
 }
 

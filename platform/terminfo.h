@@ -1,4 +1,4 @@
-// The terminal's terminfo entry, read only for facts: can it place the cursor, and its line-drawing set.
+// The terminal's terminfo entry, read only for facts: cursor placement, line-drawing set, repeat, erase.
 #pragma once
 #include <string>
 
@@ -11,6 +11,8 @@ struct TerminalFacts {
     std::string enterLineDrawing;  // smacs
     std::string leaveLineDrawing;  // rmacs
     std::string setUpLineDrawing;  // enacs: makes the line-drawing set the one smacs switches to
+    bool repeatsGlyph = false;     // rep, in the ECMA-48 form CSI n b
+    bool erasesInBackground = false; // bce: an erase takes the current background colour
 };
 
 // The facts for a terminal type (TERM's value); an unknown type gives described == false.

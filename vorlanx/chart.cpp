@@ -1,5 +1,6 @@
 #include "vorlanx/chart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "vorlanx/console.h"
 #include "vorlanx/insert.h"
+#include "vorlanx/numbers.h"
 #include "vorlanx/shotrecord.h"
 
 namespace vorlanx {
@@ -23,6 +25,11 @@ constexpr int boxTop = 10;
 constexpr int boxBottom = 22;
 constexpr int boxLeft = 10;
 constexpr int boxInside = 63;
+constexpr int boxInsideLast = boxLeft + boxInside; // the last column inside the box
+constexpr int screenColumns = 80;
+
+constexpr int velocityRow = 21;
+constexpr int velocityColumn = 12;
 
 constexpr int arrowCode = 26;
 constexpr int markerCode = 15;
@@ -148,22 +155,33 @@ const ChartLayout& chosenLayout(Layout layout) {
     return shot.zeroRange / 2 > shot.targetRange ? riseEarlyLayout : riseLateLayout;
 }
 
-void printYards(float value) {
-    printNumber(Channel::screen, value, false);
-    printText(Channel::screen, "Yards");
+std::string yardsText(float value) { return listStyle(value) + "Yards"; }
+
+std::string labelText(const Label& label) {
+    std::string text(label.text);
+    switch (label.figure) {
+    case Figure::none: break;
+    case Figure::halfZeroYards: text += yardsText(std::floor(shot.zeroRange / 2)); break;
+    case Figure::zeroYards: text += yardsText(std::floor(shot.zeroRange)); break;
+    case Figure::targetYards: text += yardsText(shot.targetRange); break;
+    case Figure::offsetWord: text += shot.offsetWord; break;
+    }
+    if (label.arrow) text += charText(arrowCode);
+    return text;
+}
+
+// A left-hand label ends at the box side; a heading keeps a blank before the next heading on its row.
+int lastColumnOf(const ChartLayout& layout, const Label& label) {
+    if (label.row >= boxTop) return boxLeft - 1;
+    int last = screenColumns;
+    for (const Label& other : layout.labels)
+        if (other.row == label.row && other.column > label.column) last = std::min(last, other.column - 2);
+    return last;
 }
 
 void drawLabel(const Label& label) {
     moveCursor(label.row, label.column);
-    if (!label.text.empty()) printText(Channel::screen, label.text);
-    switch (label.figure) {
-    case Figure::none: break;
-    case Figure::halfZeroYards: printYards(std::floor(shot.zeroRange / 2)); break;
-    case Figure::zeroYards: printYards(std::floor(shot.zeroRange)); break;
-    case Figure::targetYards: printYards(shot.targetRange); break;
-    case Figure::offsetWord: printText(Channel::screen, shot.offsetWord); break;
-    }
-    if (label.arrow) printText(Channel::screen, charText(arrowCode));
+    printText(Channel::screen, labelText(label));
 }
 
 void drawFrameRow(int row) {
@@ -188,18 +206,24 @@ void drawPathLine(int row, int groupColumn) {
     printText(Channel::screen, charRun(after, 196) + charText(180));
 }
 
+// The chart's masks are all well formed, so there is always a text.
+std::string masked(std::string_view mask, float value) { return maskedText(mask, value).value_or(""); }
+
+// An overflowing mask shows "%" and all its digits, so the text can be wider than the mask.
+std::string valueText(const Value& value) {
+    switch (value.reading) {
+    case Reading::maxHeight: return masked("+##.#", shot.maxPathHeight);
+    case Reading::targetSigned: return masked("+##.#", shot.targetOffset);
+    case Reading::dropMagnitude: return shot.offsetSign + masked("###.#", std::fabs(shot.targetOffset));
+    case Reading::inches: return "Inches";
+    }
+    return {};
+}
+
 void drawValue(const Value& value) {
     moveCursor(value.row, value.column);
     setColours(blue, white);
-    switch (value.reading) {
-    case Reading::maxHeight: printMasked(Channel::screen, "+##.#", shot.maxPathHeight, false); break;
-    case Reading::targetSigned: printMasked(Channel::screen, "+##.#", shot.targetOffset, false); break;
-    case Reading::dropMagnitude:
-        printText(Channel::screen, shot.offsetSign);
-        printMasked(Channel::screen, "###.#", std::fabs(shot.targetOffset), false);
-        break;
-    case Reading::inches: printText(Channel::screen, "Inches"); break;
-    }
+    printText(Channel::screen, valueText(value));
     setColours(black, white);
 }
 
@@ -217,27 +241,35 @@ void drawBox(const ChartLayout& layout) {
     }
 }
 
-// Written over the inside of row 21 and not clipped: long ranges may run over the box side.
+std::string velocityLineText() {
+    // "SUBSCONIC" is the screen's own spelling, shown as it stands.
+    if (!(shot.velocityAtTarget > 1400)) return "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT";
+    return "Velocity at" + listStyle(shot.zeroRange) + "yards is " + masked("####", shot.velocityAtZero) +
+           " fps and " + masked("####", shot.velocityAtTarget) + " fps at" +
+           listStyle(shot.targetRange) + "yards";
+}
+
+// Written over the inside of row 21, which is blank there.
 void drawVelocityLine() {
-    moveCursor(21, 12);
+    moveCursor(velocityRow, velocityColumn);
     setColours(red, white);
-    if (shot.velocityAtTarget > 1400) {
-        printText(Channel::screen, "Velocity at");
-        printNumber(Channel::screen, shot.zeroRange, false);
-        printText(Channel::screen, "yards is ");
-        printMasked(Channel::screen, "####", shot.velocityAtZero, false);
-        printText(Channel::screen, " fps and ");
-        printMasked(Channel::screen, "####", shot.velocityAtTarget, false);
-        printText(Channel::screen, " fps at");
-        printNumber(Channel::screen, shot.targetRange, false);
-        printText(Channel::screen, "yards");
-    } else {
-        // "SUBSCONIC" is the screen's own spelling, shown as it stands.
-        printText(Channel::screen, "VELOCITY DROPS SUBSCONIC BEFORE TARGET - DROP READING SUSPECT");
-    }
+    printText(Channel::screen, velocityLineText());
+}
+
+bool fitsBefore(int column, const std::string& text, int lastColumn) {
+    return column + static_cast<int>(text.size()) - 1 <= lastColumn;
 }
 
 } // namespace
+
+bool chartFiguresFit(Layout layout) {
+    const ChartLayout& chart = chosenLayout(layout);
+    for (const Label& label : chart.labels)
+        if (!fitsBefore(label.column, labelText(label), lastColumnOf(chart, label))) return false;
+    for (const Value& value : chart.values)
+        if (!fitsBefore(value.column, valueText(value), boxInsideLast)) return false;
+    return fitsBefore(velocityColumn, velocityLineText(), boxInsideLast);
+}
 
 void showTrajectoryChart(Layout layout) {
     const ChartLayout& chart = chosenLayout(layout);

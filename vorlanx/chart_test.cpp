@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "vorlanx/catalogue.h"
+#include "vorlanx/model.h"
+#include "vorlanx/shotrecord.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 
@@ -195,21 +199,100 @@ TEST(ChartVelocity, ExactlyFourteenHundredIsSubsonic) {
     EXPECT_EQ(textAt(above, 21, 12, 63), "Velocity at 200 yards is 2379 fps and 1400 fps at 647.4 yards \xb3");
 }
 
-// Long ranges run the velocity line over the box side; nothing is clipped.
-TEST(ChartVelocity, LongLineOverwritesTheBoxSide) {
-    auto keys = testkit::typedLines({"x", "52.5", ".224", "4000", "1.5", "1234.567", "1234.568", ".99"});
-    auto transcript = testkit::runPass(keys);
-    const auto& screen = transcript.final;
-    EXPECT_EQ(textAt(screen, 21, 10, 71),
-              "\xb3 Velocity at 1234.567 yards is 2755 fps and 2755 fps at 1234.568 yards");
-    EXPECT_TRUE(colourAt(screen, 21, 74, red, 7));
+// The longest velocity line ends in the last column inside the box, right before its side.
+TEST(ChartVelocity, LongestLineStopsAtTheBoxSide) {
+    const auto screen = chartFor("200", "300.12");
+    EXPECT_EQ(textAt(screen, 21, 10, 65),
+              "\xb3 Velocity at 200 yards is 2454 fps and 2245 fps at 300.12 yards\xb3");
+    EXPECT_TRUE(colourAt(screen, 21, 73, red, 7));
+    EXPECT_TRUE(colourAt(screen, 21, 74, black, 7));
 }
+
+// The figures of the worked bullet (.308 inch, 150 grains, coefficient .4, 2900 fps) for one set of
+// sight and ranges, with one result replaced where a case needs a value the inputs cannot give.
+struct FitCase {
+    const char* name;
+    float sight;
+    float zero;
+    float target;
+    float ShotRecord::*replaced; // null: the model's own results
+    float replacement;
+    bool fits;
+};
+
+class ChartRoom : public testing::TestWithParam<FitCase> {};
+
+TEST_P(ChartRoom, RefusesEveryFigureThatWouldLeaveItsPlace) {
+    const FitCase& c = GetParam();
+    shot = ShotRecord{};
+    shot.bulletWeight = 150;
+    shot.bulletDiameter = 0.308f;
+    shot.muzzleVelocity = 2900;
+    shot.ballisticCoefficient = 0.4f;
+    shot.sightHeight = c.sight;
+    shot.zeroRange = c.zero;
+    shot.targetRange = c.target;
+    ASSERT_TRUE(rangesWithinModel());
+    const Layout layout = computeTrajectory();
+    ASSERT_TRUE(resultsAreFinite());
+    if (c.replaced) shot.*c.replaced = c.replacement;
+    EXPECT_EQ(chartFiguresFit(layout), c.fits);
+}
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
+
+// Rooms: the drop reading runs from column 58 to 73, "-" then "%" and up to twelve digits; the
+// maximum height before mid-range from 40, the rise reading past mid-range from 42; the velocity line
+// from 12 to 73, which leaves 13 characters for its two ranges.
+const float dropRoomEdge = 1e12f; // 999999995904, the largest single with twelve digits
+const float riseRoomEdge = std::nextafter(1e30f, 0.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, ChartRoom,
+    testing::Values(
+        FitCase{"workedExample", 1.5f, 200, 300, nullptr, 0, true},
+        FitCase{"targetCloseToTheModelsLimit", 1.5f, 200, 2494.86f, nullptr, 0, false},
+        FitCase{"hugeSightHeight", 1e38f, 200, 300, nullptr, 0, false},
+        // On the zero the sight height cancels out of the drop; the height's 42 characters still fit.
+        FitCase{"hugeSightHeightOnTheZero", 1e38f, 200, 200, nullptr, 0, true},
+        FitCase{"dropOfTwelveDigits", 1.5f, 200, 300, &ShotRecord::targetOffset, -dropRoomEdge, true},
+        FitCase{"dropOfThirteenDigits", 1.5f, 200, 300, &ShotRecord::targetOffset,
+                -std::nextafter(dropRoomEdge, 2e12f), false},
+        FitCase{"overflowingMaskThatFits", 1.5f, 200, 300, &ShotRecord::targetOffset, -1448.5f, true},
+        FitCase{"riseHeightAtTheBoxSide", 1.5f, 200, 80, &ShotRecord::maxPathHeight, riseRoomEdge, true},
+        FitCase{"riseHeightPastTheBoxSide", 1.5f, 200, 80, &ShotRecord::maxPathHeight, 1e30f, false},
+        FitCase{"riseReadingPastTheBoxSide", 1.5f, 200, 150, &ShotRecord::targetOffset, -1e37f, false},
+        FitCase{"velocityLineAtTheBoxSide", 1.5f, 200, 300.12f, nullptr, 0, true},
+        FitCase{"velocityLineOverTheBoxSide", 1.5f, 200, 300.125f, nullptr, 0, false},
+        FitCase{"decimalRangesOverTheBoxSide", 1.5f, 200.1234f, 300.5678f, nullptr, 0, false},
+        FitCase{"targetInExponentForm", 1.5f, 200, 0.01234567f, nullptr, 0, false}),
+    [](const testing::TestParamInfo<FitCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ChartValues, TooWideForTheMaskKeepsItsColumnAndItsDigits) {
     const auto screen = chartFor("200", "300", ".4", "-246");
     EXPECT_EQ(textAt(screen, 12, 22, 7), "%+100.9");
     EXPECT_TRUE(colourAt(screen, 12, 28, blue, 7));
     EXPECT_EQ(textAt(screen, 18, 58, 6), "-131.2");
+}
+
+// Every bullet of the catalogue, at the worked example's velocity, sight and zero, keeps its chart for
+// a target before mid-range, past it and beyond the zero.
+TEST(ChartRoom, EveryCatalogueBulletKeepsItsChart) {
+    for (const CoefficientRow& row : coefficientRows)
+        for (float target : {80.0f, 150.0f, 300.0f}) {
+            shot = ShotRecord{};
+            shot.bulletWeight = row.weight;
+            shot.bulletDiameter = row.diameter;
+            shot.muzzleVelocity = 2900;
+            shot.ballisticCoefficient = row.coefficient;
+            shot.sightHeight = 1.5f;
+            shot.zeroRange = 200;
+            shot.targetRange = target;
+            ASSERT_TRUE(rangesWithinModel()) << row.diameter << " " << row.weight << " " << row.typeNumber;
+            const Layout layout = computeTrajectory();
+            EXPECT_TRUE(chartFiguresFit(layout)) << row.diameter << " " << row.weight << " " << row.typeNumber << " "
+                                                 << target;
+        }
 }
 
 struct InsertAnswer {

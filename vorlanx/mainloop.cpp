@@ -166,7 +166,8 @@ void calculateBullet() {
         return;
     }
     const Layout layout = computeTrajectory();
-    if (!resultsAreFinite()) {
+    // A figure too wide for its place would run over the box or wrap onto the next row.
+    if (!resultsAreFinite() || !chartFiguresFit(layout)) {
         showRefusal(refusalGreen, {"SORRY, THIS PROGRAM CANNOT CALCULATE WITH THESE VALUES."});
         return;
     }

@@ -303,7 +303,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedPass{"tinyCoefficient", {"x", "52.5", ".224", "2900", "1.5", "200", "300", "1E-30"}, pastRange},
                     RefusedPass{"catalogueBulletFarOut", {"x", "40", ".224", "1400", "1.5", "200", "1000", "1"}, pastRange},
                     RefusedPass{"hugeSight", {"x", "150", ".308", "2900", "3E38", "50", "100", "8", ".4"}, notFinite},
-                    RefusedPass{"hugeNegativeSight", {"x", "150", ".308", "2900", "-3E38", "50", "100", "8", ".4"}, notFinite}),
+                    RefusedPass{"hugeNegativeSight", {"x", "150", ".308", "2900", "-3E38", "50", "100", "8", ".4"}, notFinite},
+                    // Figures too wide for their places in the chart.
+                    RefusedPass{"dropPastTheBoxSide", {"x", "150", ".308", "2900", "1.5", "200", "2494.86", "8", ".4"}, notFinite},
+                    RefusedPass{"sightPastTheScreenEdge", {"x", "150", ".308", "2900", "1E+38", "200", "300", "8", ".4"}, notFinite},
+                    RefusedPass{"velocityLineOverTheBoxSide", {"x", "150", ".308", "2900", "1.5", "200", "300.125", "8", ".4"}, notFinite}),
     [](const testing::TestParamInfo<RefusedPass>& caseInfo) { return std::string(caseInfo.param.name); });
 
 bool showsNoNumberFaults(const std::string& text) {
