@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "e2e/cups_scheduler.h"
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/workedcard.h"
 
@@ -31,7 +31,7 @@ const std::string cardTitle = "vorlanx load card: 30-06";
 
 struct PrintingTest : ::testing::Test {
     e2e::CupsScheduler cups;
-    std::unique_ptr<e2e::PtySession> term = std::make_unique<e2e::PtySession>();
+    std::unique_ptr<testsupport::PtySession> term = std::make_unique<testsupport::PtySession>();
     testsupport::ScratchFolder scratch;
 
     void SetUp() override {
@@ -44,7 +44,7 @@ struct PrintingTest : ::testing::Test {
     void startProgram(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
         std::vector<std::string> all = cups.clientEnvironment();
         all.insert(all.end(), env.begin(), env.end());
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = all;
         ASSERT_TRUE(term->start(vorlanx, args, options));
         ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
@@ -132,7 +132,7 @@ TEST_F(PrintingTest, TheFirstRouteThatIsSetTakesTheCard) {
                                   std::to_string(c.env.size()) + " variables";
         std::vector<std::size_t> before;
         for (const auto& queue : queues) before.push_back(cups.jobs(queue).size());
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(printOneCardAndEnd(c.args, c.env)) << label;
         if (c.queue.empty()) {
             // A plain file keeps what it held and gets each card after it.
@@ -178,7 +178,7 @@ TEST_F(PrintingTest, APrinterThatCannotTakeTheCardIsNamedInTheReportAndGetsNoJob
         {{}, {"VORLANX_PRINTER=" + missingPath}, "Device unavailable in printLine (" + missingPath + ")"},
     };
     for (const Case& c : cases) {
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(startProgram(c.args, c.env)) << c.report;
         ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.report;
         ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
@@ -193,7 +193,7 @@ TEST_F(PrintingTest, APrinterThatCannotTakeTheCardIsNamedInTheReportAndGetsNoJob
 
 // libcups brings TLS, Kerberos and DNS-SD libraries; the calculator loads it only to print.
 TEST(PrintingStartUp, TheCalculatorDoesNotLinkLibcups) {
-    const e2e::DetachedRun ldd = e2e::runWithoutTerminal("/usr/bin/ldd", {vorlanx});
+    const testsupport::DetachedRun ldd = testsupport::runWithoutTerminal("/usr/bin/ldd", {vorlanx});
     ASSERT_TRUE(ldd.exitedWith(0)) << ldd.err;
     EXPECT_NE(ldd.out.find("libc.so"), std::string::npos) << ldd.out;
     EXPECT_EQ(ldd.out.find("libcups"), std::string::npos) << ldd.out;
