@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cups_scheduler.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/cups_scheduler.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/workedcard.h"
@@ -30,12 +30,12 @@ std::string workedCard(bool near) {
 const std::string cardTitle = "vorlanx load card: 30-06";
 
 struct PrintingTest : ::testing::Test {
-    e2e::CupsScheduler cups;
+    testsupport::CupsScheduler cups;
     std::unique_ptr<testsupport::PtySession> term = std::make_unique<testsupport::PtySession>();
     testsupport::ScratchFolder scratch;
 
     void SetUp() override {
-        if (!e2e::CupsScheduler::canRun()) GTEST_SKIP() << "a private cupsd needs root: it runs its filters as lp";
+        if (!testsupport::CupsScheduler::canRun()) GTEST_SKIP() << "a private cupsd needs root: it runs its filters as lp";
         ASSERT_TRUE(cups.start()) << cups.why();
         // Only what a test names may choose the printer.
         for (const char* variable : {"VORLANX_PRINTER", "LPDEST", "PRINTER"}) ::unsetenv(variable);
