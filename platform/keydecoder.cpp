@@ -1,6 +1,7 @@
 #include "platform/keydecoder.h"
 
 #include "platform/cp437.h"
+#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 
 namespace platform {
