@@ -32,7 +32,7 @@ protected:
         for (int key : keys) outcome = applyKey(editor, key);
         return outcome;
     }
-    static std::string row(int row) { return platform::rowText(row); }
+    static std::string row(int row) { return script::rowOf(platform::screen, row); }
     static CellPosition cursor() { return {platform::screen.cursorRow, platform::screen.cursorCol}; }
 };
 
