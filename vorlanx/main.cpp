@@ -8,7 +8,7 @@ namespace {
 
 enum Option { printer };
 
-constexpr platform::OptionSpec options[] = {
+constexpr platform::AcceptedOption options[] = {
     {'P', "printer", true, printer},
 };
 
