@@ -9,8 +9,9 @@
 #include "bench/figures.h"
 #include "bench/measure.h"
 #include "bench/table.h"
-#include "e2e/cups_scheduler.h"
-#include "e2e/pty_session.h"
+#include "testsupport/cups_scheduler.h"
+#include "testsupport/pty_session.h"
+#include "testsupport/utf8.h"
 
 namespace bench {
 
@@ -24,22 +25,22 @@ constexpr int titleQuestionRow = 21;
 constexpr int titleReplyCol = 9 + 33;
 
 // The title screen is complete when its last text stands and the cursor waits after the question.
-bool titleComplete(const e2e::PtySession& term) {
+bool titleComplete(const testsupport::PtySession& term) {
     return term.cursorRow() == titleQuestionRow && term.cursorCol() == titleReplyCol && term.contains("VORLANX  V 2.0") &&
            term.contains(titleQuestion);
 }
 
-bool cursorAt(e2e::PtySession& term, int row, int col) {
+bool cursorAt(testsupport::PtySession& term, int row, int col) {
     return term.waitUntil([&] { return term.cursorRow() == row && term.cursorCol() == col; });
 }
 
-void stop(e2e::PtySession& term) {
+void stop(testsupport::PtySession& term) {
     term.signal(SIGTERM);
     term.waitExit();
 }
 
 // From the title screen to the coefficient prompt of the worked example (.308 inch, 150 grains, "Other").
-bool reachCoefficientPrompt(e2e::PtySession& term) {
+bool reachCoefficientPrompt(testsupport::PtySession& term) {
     if (!term.waitUntil([&] { return titleComplete(term); })) return false;
     term.send("N\r");
     if (!term.waitForTextAt(0, 29, "CARTRIDGE  ")) return false;
@@ -54,7 +55,7 @@ struct Cells {
     std::vector<int> colours;
 };
 
-Cells cellsOf(const e2e::PtySession& term) {
+Cells cellsOf(const testsupport::PtySession& term) {
     Cells cells;
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
@@ -78,7 +79,7 @@ void measureStartUp() {
     std::vector<double> times;
     std::vector<double> catTimes;
     for (int run = 0; run < startUpRuns; ++run) {
-        e2e::PtySession term;
+        testsupport::PtySession term;
         const double start = now();
         if (!term.start(vorlanx) || !term.waitUntil([&] { return titleComplete(term); })) {
             addFailure(figure, "no title screen");
@@ -87,7 +88,7 @@ void measureStartUp() {
         times.push_back(now() - start);
         if (run == 0) std::ofstream(sent, std::ios::binary) << term.output();
         stop(term);
-        e2e::PtySession cat;
+        testsupport::PtySession cat;
         const double catStart = now();
         if (!cat.start("/bin/cat", {sent}) || !cat.waitUntil([&] { return titleComplete(cat); })) {
             addFailure(againstCat, "cat did not show the title screen");
@@ -107,13 +108,13 @@ void measureStartUp() {
 // looked up before the title screen.
 void measureStartUpWithQueue() {
     const char* figure = "vorlanx: exec to the complete title screen with -P QUEUE (libcups loaded, median of 25)";
-    e2e::CupsScheduler cups;
+    testsupport::CupsScheduler cups;
     if (!startBenchQueue(cups, figure)) return;
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.env = cups.clientEnvironment();
     std::vector<double> times;
     for (int run = 0; run < startUpRuns; ++run) {
-        e2e::PtySession term;
+        testsupport::PtySession term;
         const double start = now();
         if (!term.start(vorlanx, {"-P", "bench"}, options) || !term.waitUntil([&] { return titleComplete(term); })) {
             addFailure(figure, "no title screen");
@@ -127,7 +128,7 @@ void measureStartUpWithQueue() {
 
 void measureEchoBytes() {
     const char* figure = "vorlanx: bytes sent for one echoed character (most of 20)";
-    e2e::PtySession term;
+    testsupport::PtySession term;
     if (!term.start(vorlanx) || !term.waitUntil([&] { return titleComplete(term); })) {
         addFailure(figure, "no title screen");
         return;
@@ -157,8 +158,8 @@ namespace {
 
 // The chart's frame under one terminal type: its goal, or none for a row that only reports.
 void measureChartFrameAs(const char* figure, const std::string& type, std::optional<double> goal) {
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.env = {"TERM=" + type};
     if (!term.start(vorlanx, {}, options) || !reachCoefficientPrompt(term)) {
         addFailure(figure, "no coefficient prompt");
@@ -182,7 +183,7 @@ void measureChartFrameAs(const char* figure, const std::string& type, std::optio
     for (std::size_t at = 0; at < after.glyphs.size(); ++at) {
         if (after.glyphs[at] == before.glyphs[at] && after.colours[at] == before.colours[at]) continue;
         ++changed;
-        cellBytes += e2e::utf8Of(after.glyphs[at]).size();
+        cellBytes += testsupport::utf8Of(after.glyphs[at]).size();
     }
     stop(term);
     if (cellBytes == 0) {
@@ -207,7 +208,7 @@ void measureCalculatorMemory() {
     const char* figure = "vorlanx: peak resident memory of a whole run";
     ScratchFolder folder;
     const std::string report = (folder.path / "peak.txt").string();
-    e2e::PtySession term;
+    testsupport::PtySession term;
     if (!term.start(driverPath(), wrapperArguments(report, vorlanx)) || !reachCoefficientPrompt(term)) {
         addFailure(figure, "no coefficient prompt");
         return;

@@ -109,8 +109,8 @@ int runQuietly(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool startBenchQueue(e2e::CupsScheduler& cups, std::string_view figure) {
-    if (!e2e::CupsScheduler::canRun()) {
+bool startBenchQueue(testsupport::CupsScheduler& cups, std::string_view figure) {
+    if (!testsupport::CupsScheduler::canRun()) {
         addFailure(figure, "a private cupsd needs root");
         return false;
     }

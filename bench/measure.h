@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/cups_scheduler.h"
+#include "testsupport/cups_scheduler.h"
 
 namespace bench {
 
@@ -47,6 +47,6 @@ int runQuietly(const std::vector<std::string>& argv);
 
 // Starts the private scheduler with one queue, "bench"; false, with the figure's row marked as not
 // measured and why, when this process cannot run one.
-bool startBenchQueue(e2e::CupsScheduler& cups, std::string_view figure);
+bool startBenchQueue(testsupport::CupsScheduler& cups, std::string_view figure);
 
 } // namespace bench

@@ -11,7 +11,7 @@
 #include "bench/figures.h"
 #include "bench/measure.h"
 #include "bench/table.h"
-#include "e2e/cups_scheduler.h"
+#include "testsupport/cups_scheduler.h"
 
 namespace bench {
 
@@ -24,7 +24,7 @@ constexpr int cards = 21;
 void measureCardJob() {
     const char* first = "vorlanx: first card of a run to a CUPS queue, first byte to job accepted (libcups loaded)";
     const char* each = "vorlanx: one card to a CUPS queue, card done to job accepted (median of 20)";
-    e2e::CupsScheduler cups;
+    testsupport::CupsScheduler cups;
     if (!startBenchQueue(cups, each)) return;
     ScratchFolder scratch;
     const std::string report = (scratch.path / "times").string();

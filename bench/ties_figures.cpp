@@ -11,7 +11,7 @@
 #include "bench/figures.h"
 #include "bench/measure.h"
 #include "bench/table.h"
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 namespace bench {
 
@@ -53,8 +53,8 @@ bool sameFiles(const fs::path& a, const fs::path& b) {
 
 // One whole run of the tool in a pty, to its normal end, timed and measured by the wrapper.
 WrapperReport runTies(const fs::path& folder) {
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.string();
     const std::string report = (folder / "measured.txt").string();
     fs::remove(report);
@@ -79,8 +79,8 @@ WrapperReport runHugeTie(const fs::path& folder) {
     for (long n = 0; n < hugeTie; ++n) text += "  1 a\r\n";
     std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
     std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.string();
     const std::string report = (folder / "measured.txt").string();
     if (!term.start(driverPath(), wrapperArguments(report, ties), options) || !term.waitForText("alternatives:", 600000))

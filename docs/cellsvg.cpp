@@ -3,7 +3,7 @@
 #include <array>
 #include <map>
 
-#include "e2e/utf8.h"
+#include "testsupport/utf8.h"
 
 namespace cellsvg {
 
@@ -36,7 +36,7 @@ const BoxGlyph* boxGlyphOf(char32_t glyph) {
     return nullptr;
 }
 
-using e2e::appendUtf8;
+using testsupport::appendUtf8;
 
 void appendEscaped(std::string& out, char32_t c) {
     switch (c) {

@@ -4,7 +4,7 @@
 //   screenshot chart build/vorlanx docs/trajectory-chart.svg
 //   screenshot tie build/ties docs/tie-dialog.svg examples
 #include "docs/cellsvg.h"
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 #include <unistd.h>
 
@@ -59,7 +59,7 @@ const Scene* sceneNamed(std::string_view name) {
     return nullptr;
 }
 
-cellsvg::Screen screenOf(const e2e::PtySession& term) {
+cellsvg::Screen screenOf(const testsupport::PtySession& term) {
     cellsvg::Screen screen;
     screen.rows = term.rows();
     screen.cols = term.cols();
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     const Scene* scene = sceneNamed(argv[1]);
     if (!scene) return fail(std::string("no scene named ") + argv[1]);
 
-    e2e::Options options;
+    testsupport::PtyOptions options;
     std::string folder;
     if (argc > 4) {
         folder = folderWithExamples(argv[4]);
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
     // The program starts in the scene's folder, so a relative path would no longer lead to it.
     std::string program = std::filesystem::absolute(argv[2]).string();
-    e2e::PtySession term;
+    testsupport::PtySession term;
     if (!term.start(program, {}, options)) return fail(std::string("cannot start ") + argv[2]);
     for (std::size_t i = 0; i < scene->stepCount; ++i) {
         const Step& step = scene->steps[i];

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/pty_session.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(ColourRuns, theCheckFindsARunLeftOpen) {
 
 // The calculator's whole road to the chart, with its yellow markers among black and red texts.
 TEST(ColourRuns, theCalculatorEndsEveryBrightRunOnTheWayToTheChart) {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     ASSERT_TRUE(term.start(vorlanx));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
@@ -60,7 +60,7 @@ TEST(ColourRuns, theCalculatorEndsEveryBrightRunOnTheWayToTheChart) {
 
 // The probe's row of all sixteen colours and its blinking cell.
 TEST(ColourRuns, everyColourAfterEveryOtherIsEnded) {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     ASSERT_TRUE(term.start(probe));
     ASSERT_TRUE(term.waitForText("PROBE")) << term.screenText();
     // "PROBE" opens the first frame, which may come in several reads: the check reads the whole of it,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
@@ -57,10 +57,10 @@ TEST_P(CommandLine, answersBeforeAnyFileOrTheTerminalIsTouched) {
     testsupport::writeFile(folder.path / "RESULT.FIN", finished);
     testsupport::writeFile(folder.path / "RESULT.OLD", finished);
     testsupport::writeFile(folder.path / "RULES.TIE", rules);
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.workDir = folder.path.string();
     options.stderrPath = (folder.path / "stderr.txt").string();
-    e2e::PtySession term;
+    testsupport::PtySession term;
     ASSERT_TRUE(term.start(*line.program, line.args, options));
     ASSERT_TRUE(term.waitExit()) << term.screenText();
     EXPECT_TRUE(term.exitedWith(line.status)) << term.exitDescription();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/calculatordialog.h"
 #include "testsupport/scratchfolder.h"
 
@@ -17,12 +17,12 @@ namespace dialog = testsupport::calculatordialog;
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 
 struct EntryTest : ::testing::Test {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     testsupport::ScratchFolder scratch;
 
     // The calculator in a UTF-8 terminal, its card kept in a file of the scratch folder.
     void startAtDataEntry() {
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = {"LC_ALL=C.UTF-8"};
         ASSERT_TRUE(term.start(vorlanx, {"-P", scratch.at("card.txt")}, options));
         ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
@@ -49,24 +49,24 @@ TEST_F(EntryTest, UpBringsBackTheValuesOfThePassBefore) {
     ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(term, "Y"));
     ASSERT_TRUE(waitForFreshScreen()) << term.screenText();
 
-    term.send(e2e::keyUp);
+    term.send(testsupport::keyUp);
     ASSERT_TRUE(term.waitForTextAt(0, 29, "CARTRIDGE  30-06")) << term.screenText();
     EXPECT_EQ(term.cursorCol(), 45); // after the text brought back, ready to edit
-    term.send(e2e::keyEnter);
+    term.send(testsupport::keyEnter);
     for (int entry = 1; entry < 6; ++entry) {
-        term.send(e2e::keyUp);
-        term.send(e2e::keyEnter);
+        term.send(testsupport::keyUp);
+        term.send(testsupport::keyEnter);
     }
     ASSERT_TRUE(term.waitForTextAt(3, 9, "ZERO RANGE      200  Yards")) << term.screenText();
-    term.send(e2e::keyUp);
+    term.send(testsupport::keyUp);
     ASSERT_TRUE(term.waitForTextAt(3, 44, "TARGET RANGE     300")) << term.screenText();
     term.send(std::string(3, '\x7f') + "400\r");
     ASSERT_TRUE(term.waitForText(dialog::typeMenuLastChoice)) << term.screenText();
     term.send("8\r");
     ASSERT_TRUE(term.waitForText(dialog::coefficientPrompt)) << term.screenText();
-    term.send(e2e::keyUp);
+    term.send(testsupport::keyUp);
     ASSERT_TRUE(term.waitForText(std::string(dialog::coefficientPrompt) + ".4")) << term.screenText();
-    term.send(e2e::keyEnter);
+    term.send(testsupport::keyEnter);
     ASSERT_TRUE(term.waitForText(dialog::insertQuestion)) << term.screenText();
 
     for (std::string_view shown : {"CARTRIDGE  30-06", "BULLET WEIGHT    150 Gr", "BULLET DIAMETER  .308 Inches",
@@ -92,7 +92,7 @@ TEST_F(EntryTest, AComposedAccentIsTheLetterOnScreenAndCardAndALackingCharacterR
     term.send("\xcc\x81"); // U+0301 after the e
     ASSERT_TRUE(term.waitForTextAt(0, 29, "CARTRIDGE  857 Mausé")) << term.screenText();
     EXPECT_EQ(term.cursorCol(), 49);
-    term.send(e2e::keyEnter);
+    term.send(testsupport::keyEnter);
     ASSERT_NO_FATAL_FAILURE(dialog::enterWorkedExample(term, 1));
     ASSERT_NO_FATAL_FAILURE(dialog::furnishCoefficient(term));
     ASSERT_NO_FATAL_FAILURE(dialog::enterLoadDetails(term));

@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
+#include "testsupport/utf8.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot snapshotOf(const e2e::PtySession& term) {
+Snapshot snapshotOf(const testsupport::PtySession& term) {
     Snapshot shot;
     for (int row = 0; row < rows && row < term.rows(); ++row)
         for (int col = 0; col < cols && col < term.cols(); ++col) {
@@ -71,10 +72,10 @@ Snapshot snapshotOf(const e2e::PtySession& term) {
     return shot;
 }
 
-std::string screenOf(const e2e::PtySession& term) { return term.screenText(); }
+std::string screenOf(const testsupport::PtySession& term) { return term.screenText(); }
 
 // The tty's modes as they were, the cursor shown and the colours back to the terminal's own.
-void expectRestored(const e2e::PtySession& term) {
+void expectRestored(const testsupport::PtySession& term) {
     EXPECT_EQ(term.termiosChanges(), "");
     EXPECT_TRUE(term.cursorVisible());
     EXPECT_EQ(term.penForeground(), -1);
@@ -91,7 +92,7 @@ void PrintTo(const Hangup& hangup, std::ostream* out) { *out << hangup.name; }
 
 const Hangup hangups[] = {{"ptyClosed", true}, {"sighup", false}};
 
-void hangUp(e2e::PtySession& term, const Hangup& hangup) {
+void hangUp(testsupport::PtySession& term, const Hangup& hangup) {
     if (hangup.closeMaster) {
         term.closeMaster();
     } else {
@@ -102,9 +103,9 @@ void hangUp(e2e::PtySession& term, const Hangup& hangup) {
 // ---- the calculator ----
 
 struct Calculator : ::testing::Test {
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
-    void startAtDataEntry(const e2e::Options& options = {}) {
+    void startAtDataEntry(const testsupport::PtyOptions& options = {}) {
         ASSERT_TRUE(term.start(vorlanx, {}, options));
         ASSERT_NO_FATAL_FAILURE(calculator::skipInstructions(term));
         ASSERT_TRUE(term.waitForTextAt(0, 29, "CARTRIDGE  ")) << screenOf(term);
@@ -170,7 +171,7 @@ TEST_F(Calculator, resizedMidTextEntryKeepsItsTextAndItsPlace) {
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     term.send("30-06");
     ASSERT_TRUE(cursorAt(0, 45));
-    term.send(e2e::keyHome);
+    term.send(testsupport::keyHome);
     ASSERT_TRUE(cursorAt(0, 40));
     term.resize(20, 60);
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << screenOf(term);
@@ -201,7 +202,7 @@ TEST_F(Calculator, aPasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
         << screenOf(term);
     ASSERT_TRUE(term.waitIdle(read + paste.size(), 20000)) << "the rest of the paste not taken";
     std::string shown;
-    for (int at = 0; at < 255; ++at) shown += e2e::utf8Of(term.glyph((40 + at) / cols, (40 + at) % cols));
+    for (int at = 0; at < 255; ++at) shown += testsupport::utf8Of(term.glyph((40 + at) / cols, (40 + at) % cols));
     EXPECT_EQ(shown, paste.substr(0, 255));
     EXPECT_EQ(term.glyph(lastRow, lastCol + 1), U' ');
     EXPECT_EQ(term.rowText(0).substr(0, 40), std::string(29, ' ') + "CARTRIDGE  ");
@@ -258,14 +259,14 @@ const std::string oldFinished = "an earlier finished list\r\n";
 
 struct TieTool : ::testing::Test {
     Folder folder;
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
     void SetUp() override {
         ASSERT_FALSE(folder.path.empty());
         writeFile(folder.path / "RESULT.TXT", resultList);
         writeFile(folder.path / "RESULT.FIN", oldFinished);
     }
-    void start(bool withRules, e2e::Options options = {}) {
+    void start(bool withRules, testsupport::PtyOptions options = {}) {
         if (withRules) writeFile(folder.path / "RULES.TIE", twoCriteria);
         options.workDir = folder.path.string();
         ASSERT_TRUE(term.start(ties, {}, options));
@@ -293,7 +294,7 @@ TEST_F(TieTool, resizedInTheTieDialogKeepsTheScreenAndTheTypedScore) {
     term.resize(rows, cols);
     ASSERT_TRUE(term.waitUntil([&] { return snapshotOf(term) == before; })) << screenOf(term);
     // Tom's 30 typed before the resize, Mia's 31 after it.
-    term.send(e2e::keyDown);
+    term.send(testsupport::keyDown);
     dialog::typeScoresAndAccept(term, {"31"});
     ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     expectRestored(term);
@@ -431,8 +432,8 @@ void PrintTo(const Redirection& r, std::ostream* out) { *out << r.name; }
 
 class Redirected : public TieTool, public ::testing::WithParamInterface<Redirection> {
   protected:
-    e2e::Options redirectedOptions() {
-        e2e::Options options;
+    testsupport::PtyOptions redirectedOptions() {
+        testsupport::PtyOptions options;
         if (GetParam().input) options.stdinPath = "/dev/null";
         if (GetParam().output) options.stdoutPath = (folder.path / "stdout.txt").string();
         return options;
@@ -486,7 +487,7 @@ TEST_P(WithoutTerminal, saysSoInOneLineAndEndsWithStatusOne) {
     writeFile(folder.path / "RESULT.FIN", oldFinished);
     const fs::path here = fs::current_path();
     fs::current_path(folder.path);
-    const e2e::DetachedRun run = e2e::runWithoutTerminal(*GetParam().path);
+    const testsupport::DetachedRun run = testsupport::runWithoutTerminal(*GetParam().path);
     fs::current_path(here);
     ASSERT_TRUE(run.finished) << "still waiting for a terminal";
     EXPECT_TRUE(run.exitedWith(1));
@@ -506,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, WithoutTerminal,
 struct FullDisk : ::testing::Test {
     Folder folder;
     testsupport::SmallTmpfs disk;
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
     void SetUp() override {
         const std::string notMounted = disk.mountOver(folder.path);
@@ -526,7 +527,7 @@ TEST_F(FullDisk, theFinishedListThatDoesNotFitIsAWriteErrorWithStatusOne) {
     writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RULES.TIE", twoCriteria);
     ASSERT_EQ(readFile(folder.path / "RESULT.TXT"), list) << "the list itself did not fit";
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.workDir = folder.path.string();
     ASSERT_TRUE(term.start(ties, {}, options));
     ASSERT_TRUE(term.waitForText("***Error: Unable to write to this disk!", 10000)) << screenOf(term);

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
@@ -61,12 +61,12 @@ TEST_P(Unfit, isRefusedInOneLineWithStatusOneAndNothingDrawn) {
     std::filesystem::copy_file(examples + "/RESULT.TXT", folder.path / "RESULT.TXT");
     std::filesystem::copy_file(examples + "/RESULT.TXT", folder.path / "RESULT.FIN");
     for (const std::string* program : {&vorlanx, &ties}) {
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = GetParam().env;
         options.env.push_back("TERMINFO=" + terminfo);
         options.workDir = folder.path.string();
         options.stderrPath = (folder.path / "stderr.txt").string();
-        e2e::PtySession term;
+        testsupport::PtySession term;
         ASSERT_TRUE(term.start(*program, {}, options));
         ASSERT_TRUE(term.waitExit()) << term.screenText();
         EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Types, Unfit, ::testing::ValuesIn(unfitTypes),
 // The calculator's chart under a locale, as far as the keys of the worked example take it.
 struct NarrowLocale : ::testing::Test {
     testsupport::ScratchFolder folder;
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
     void startCalculator(const std::vector<std::string>& env) {
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = env;
         ASSERT_TRUE(term.start(vorlanx, {}, options));
         ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
 #include "testsupport/poll.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct Ran {
 };
 
 Ran runCommand(const std::vector<std::string>& words) {
-    e2e::DetachedRun run = e2e::runWithoutTerminal("/usr/bin/env", words, 60000);
+    testsupport::DetachedRun run = testsupport::runWithoutTerminal("/usr/bin/env", words, 60000);
     bool exited = run.finished && WIFEXITED(run.waitStatus);
     return {exited ? WEXITSTATUS(run.waitStatus) : -1, run.out + run.err};
 }
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Types, UnderLangC, ::testing::ValuesIn(paneTypes),
 struct InScreen : ::testing::Test {
     testsupport::ScratchFolder folder;
     std::string sockets = (folder.path / "screens").string();
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
     void SetUp() override {
         if (!installed("screen")) GTEST_SKIP() << "GNU screen is missing (the suite installs it: make test-deps)";
@@ -202,7 +202,7 @@ struct InScreen : ::testing::Test {
     }
     // screen itself runs in the same locale as the program, as on a desk set to it.
     void start(const std::string& program, const std::string& env) {
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = {"SCREENDIR=" + sockets, "STY=", env};
         ASSERT_TRUE(term.start("/usr/bin/env", {"screen", "-c", "/dev/null", "-S", "e2e", "sh", "-c", paneCommand(program, env)},
                                options));

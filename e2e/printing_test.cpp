@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cups_scheduler.h"
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/cups_scheduler.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/workedcard.h"
 
@@ -33,12 +33,12 @@ const std::string cardTitle = "vorlanx load card: 30-06";
 const std::string retryOffer = "Hit R to print the card again, any other key to return to system";
 
 struct PrintingTest : ::testing::Test {
-    e2e::CupsScheduler cups;
-    std::unique_ptr<e2e::PtySession> term = std::make_unique<e2e::PtySession>();
+    testsupport::CupsScheduler cups;
+    std::unique_ptr<testsupport::PtySession> term = std::make_unique<testsupport::PtySession>();
     testsupport::ScratchFolder scratch;
 
     void SetUp() override {
-        if (!e2e::CupsScheduler::canRun()) GTEST_SKIP() << "a private cupsd needs root: it runs its filters as lp";
+        if (!testsupport::CupsScheduler::canRun()) GTEST_SKIP() << "a private cupsd needs root: it runs its filters as lp";
         ASSERT_TRUE(cups.start()) << cups.why();
         // Only what a test names may choose the printer.
         for (const char* variable : {"VORLANX_PRINTER", "LPDEST", "PRINTER"}) ::unsetenv(variable);
@@ -47,7 +47,7 @@ struct PrintingTest : ::testing::Test {
     void startProgram(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
         std::vector<std::string> all = cups.clientEnvironment();
         all.insert(all.end(), env.begin(), env.end());
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = all;
         ASSERT_TRUE(term->start(vorlanx, args, options));
         ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
@@ -148,7 +148,7 @@ TEST_F(PrintingTest, TheFirstRouteThatIsSetTakesTheCard) {
                                   std::to_string(c.env.size()) + " variables";
         std::vector<std::size_t> before;
         for (const auto& queue : queues) before.push_back(cups.jobs(queue).size());
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(printOneCardAndEnd(c.args, c.env)) << label;
         if (c.queue.empty()) {
             // A plain file keeps what it held and gets each card after it.
@@ -194,7 +194,7 @@ TEST_F(PrintingTest, APrinterThatCannotTakeTheCardIsNamedInTheReportAndGetsNoJob
         {{"-P", "refused"}, {}, "Device I/O error in printerEndJob (refused: Not allowed to print.)"},
     };
     for (const Case& c : cases) {
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(startProgram(c.args, c.env)) << c.report;
         ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.report;
         ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
@@ -225,7 +225,7 @@ TEST_F(PrintingTest, AQueueMendedAtTheReportTakesTheWholeCardOnR) {
     for (const Case& c : cases) {
         ASSERT_TRUE(cups.addQueue(c.queue)) << c.queue;
         ASSERT_TRUE(cups.admin(c.breakIt)) << c.queue;
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(startProgram({"-P", c.queue})) << c.queue;
         ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.queue;
         ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
@@ -274,10 +274,10 @@ TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
     const std::string workDir = (scratch.path / "desk").string();
     std::filesystem::create_directory(workDir);
     for (const Case& c : cases) {
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         std::vector<std::string> env = cups.clientEnvironment();
         env.insert(env.end(), c.env.begin(), c.env.end());
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = env;
         options.workDir = workDir;
         ASSERT_TRUE(term->start(vorlanx, c.args, options));
@@ -296,7 +296,7 @@ TEST_F(PrintingTest, ASchedulerThatDoesNotAnswerAtTheStartLetsTheProgramStart) {
     std::vector<std::string> env = cups.clientEnvironment();
     for (auto& entry : env)
         if (entry.starts_with("CUPS_SERVER=")) entry = "CUPS_SERVER=" + (scratch.path / "no-scheduler.sock").string();
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.env = env;
     ASSERT_TRUE(term->start(vorlanx, {"-P", "office"}, options));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
@@ -326,10 +326,10 @@ TEST_F(PrintingTest, LibcupsIsLoadedAtTheStartOnlyForAChosenQueue) {
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.args.size()) + " arguments, " + std::to_string(c.env.size()) +
                                   " variables";
-        term = std::make_unique<e2e::PtySession>();
+        term = std::make_unique<testsupport::PtySession>();
         std::vector<std::string> env = cups.clientEnvironment();
         env.insert(env.end(), c.env.begin(), c.env.end());
-        e2e::Options options;
+        testsupport::PtyOptions options;
         options.env = env;
         ASSERT_TRUE(term->start(vorlanx, c.args, options)) << label;
         ASSERT_TRUE(term->waitForText(dialog::instructionsQuestion)) << label << "\n" << term->screenText();
@@ -343,7 +343,7 @@ TEST_F(PrintingTest, LibcupsIsLoadedAtTheStartOnlyForAChosenQueue) {
 TEST_F(PrintingTest, ACardFileInTheCurrentFolderIsMadeThere) {
     const std::string workDir = (scratch.path / "desk").string();
     std::filesystem::create_directory(workDir);
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.env = cups.clientEnvironment();
     options.workDir = workDir;
     ASSERT_TRUE(term->start(vorlanx, {"-P", "./card.txt"}, options));
@@ -368,8 +368,8 @@ TEST_F(PrintingTest, AFullDiskIsSaidAsSuchAndAMendedFileTakesTheCardOnR) {
     const std::string workDir = (scratch.path / "desk").string();
     std::filesystem::create_directory(workDir);
     constexpr rlim_t firstTry = 100;
-    term = std::make_unique<e2e::PtySession>();
-    e2e::Options options;
+    term = std::make_unique<testsupport::PtySession>();
+    testsupport::PtyOptions options;
     options.env = cups.clientEnvironment();
     options.workDir = workDir;
     {
@@ -398,7 +398,7 @@ TEST_F(PrintingTest, AFullDiskIsSaidAsSuchAndAMendedFileTakesTheCardOnR) {
 
 // libcups brings TLS, Kerberos and DNS-SD libraries; the calculator loads it only to print.
 TEST(PrintingStartUp, TheCalculatorDoesNotLinkLibcups) {
-    const e2e::DetachedRun ldd = e2e::runWithoutTerminal("/usr/bin/ldd", {vorlanx});
+    const testsupport::DetachedRun ldd = testsupport::runWithoutTerminal("/usr/bin/ldd", {vorlanx});
     ASSERT_TRUE(ldd.exitedWith(0)) << ldd.err;
     EXPECT_NE(ldd.out.find("libc.so"), std::string::npos) << ldd.out;
     EXPECT_EQ(ldd.out.find("libcups"), std::string::npos) << ldd.out;

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
@@ -34,7 +34,7 @@ const Program tieTool{"ties", &ties, " q: Quit"};
 void PrintTo(const Program* program, std::ostream* out) { *out << program->name; }
 
 // The tty's modes as they were, the cursor shown and the colours back to the terminal's own.
-void expectRestored(const e2e::PtySession& term) {
+void expectRestored(const testsupport::PtySession& term) {
     EXPECT_EQ(term.termiosChanges(), "");
     EXPECT_TRUE(term.cursorVisible());
     EXPECT_EQ(term.penForeground(), -1);
@@ -43,15 +43,15 @@ void expectRestored(const e2e::PtySession& term) {
 
 struct UnixDesk : ::testing::Test {
     testsupport::ScratchFolder folder;
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
     static void SetUpTestSuite() {
         // The crash signals would leave core files behind.
         rlimit none{0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
     }
-    e2e::Options options(int rows = 25, int cols = 80) {
-        e2e::Options o;
+    testsupport::PtyOptions options(int rows = 25, int cols = 80) {
+        testsupport::PtyOptions o;
         o.rows = rows;
         o.cols = cols;
         o.workDir = folder.path.string();

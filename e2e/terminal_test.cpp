@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 
 namespace {
 
 const std::string probe = PLATFORM_PROBE;
 
-e2e::Options sized(int rows, int cols) {
-    e2e::Options options;
+testsupport::PtyOptions sized(int rows, int cols) {
+    testsupport::PtyOptions options;
     options.rows = rows;
     options.cols = cols;
     return options;
@@ -29,9 +29,9 @@ std::string keyLine(int key) {
 }
 
 struct ProbeTest : ::testing::Test {
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
-    void startProbe(const e2e::Options& options = {}, std::vector<std::string> args = {}) {
+    void startProbe(const testsupport::PtyOptions& options = {}, std::vector<std::string> args = {}) {
         ASSERT_TRUE(term.start(probe, args, options));
         ASSERT_TRUE(term.waitForText("PROBE")) << term.screenText();
         // "PROBE" opens the first frame, which may come in several reads: its last cells are the
@@ -113,7 +113,7 @@ TEST_F(ProbeTest, echoedCharactersCostFewBytes) {
 }
 
 TEST_F(ProbeTest, pushesWhatWasOnTheTerminalIntoTheScrollback) {
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.before = "SHELL LINE ONE\nSHELL LINE TWO\n";
     startProbe(options);
     EXPECT_FALSE(term.contains("SHELL LINE"));
@@ -222,7 +222,7 @@ TEST_F(ProbeTest, redirectedStandardInputAndOutputChangeNothing) {
     testsupport::ScratchFolder folder("probe_redirect");
     ASSERT_FALSE(folder.path.empty());
     std::string out = folder.at("out");
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.stdinPath = "/dev/null";
     options.stdoutPath = out;
     startProbe(options);
@@ -236,7 +236,7 @@ TEST_F(ProbeTest, redirectedStandardInputAndOutputChangeNothing) {
 }
 
 TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
-    auto run = e2e::runWithoutTerminal(probe);
+    auto run = testsupport::runWithoutTerminal(probe);
     EXPECT_TRUE(run.exitedWith(1));
     EXPECT_EQ(run.err, "platform_probe: this program needs a terminal\n");
     EXPECT_EQ(run.out, "");
@@ -247,7 +247,7 @@ TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
 TEST_F(ProbeTest, aStartThatFailsHalfWayClosesWhatItOpened) {
     testsupport::ScratchFolder folder("probe_half_start");
     ASSERT_FALSE(folder.path.empty());
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.stderrPath = folder.at("err");
     ASSERT_TRUE(term.start(probe, {"onedescriptor"}, options));
     ASSERT_TRUE(term.waitExit());
@@ -295,7 +295,7 @@ TEST_F(ProbeTest, aHangupSeenOnlyByReadingEndsTheProgramToo) {
     // Under nohup no SIGHUP comes: the terminal's end shows as a failed read.
     testsupport::ScratchFolder folder("probe_nohup");
     ASSERT_FALSE(folder.path.empty());
-    e2e::Options options;
+    testsupport::PtyOptions options;
     options.workDir = folder.path.string();
     options.stdoutPath = folder.at("out");
     ASSERT_TRUE(term.start("/usr/bin/nohup", {probe}, options));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
 
@@ -25,8 +25,8 @@ TEST(TiesOnATerminal, DefinesTwoCriteriaResolvesATieAndLeavesFinishedOnScreen) {
                              "\r\n";
     writeFile(folder.path / "RESULT.TXT", list);
 
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.path.string();
     ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
     ASSERT_TRUE(term.waitForText("Can't find the file RULES.TIE")) << term.screenText();
@@ -69,8 +69,8 @@ TEST(TiesOnATerminal, CrLfLineEndsAreOneEnterEach) {
                                           "  2 Eva Lind           594\r\n"
                                           "  5 Leo Brandt         591\r\n"
                                           "\r\n");
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.path.string();
     ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
     ASSERT_TRUE(term.waitForText("Can't find the file RULES.TIE")) << term.screenText();
@@ -99,8 +99,8 @@ TEST(TiesOnATerminal, ATieOf25ScrollsThroughTwentyRows) {
     for (int member = 0; member < 25; ++member) list += "  1 Member " + std::to_string(member) + "\r\n";
     writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RULES.TIE", "Parameters: \r\n#1:h:Hits ___\r\n#0:\r\n");
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.path.string();
     ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
     ASSERT_TRUE(term.waitForText("alternatives: a number")) << term.screenText();

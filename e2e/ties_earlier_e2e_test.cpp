@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
 
@@ -51,16 +51,16 @@ std::map<std::string, std::string> filesIn(const fs::path& folder) {
 
 struct InFolder : ::testing::Test {
     testsupport::ScratchFolder folder;
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
-    e2e::Options options() const {
-        e2e::Options chosen;
+    testsupport::PtyOptions options() const {
+        testsupport::PtyOptions chosen;
         chosen.workDir = folder.path.string();
         return chosen;
     }
 
     // Waits for the end of a run and its status; the terminal is given back.
-    static void expectEnd(e2e::PtySession& run, int status) {
+    static void expectEnd(testsupport::PtySession& run, int status) {
         ASSERT_TRUE(run.waitExit()) << run.screenText();
         EXPECT_TRUE(run.exitedWith(status)) << run.exitDescription();
         EXPECT_EQ(run.termiosChanges(), "");
@@ -68,10 +68,10 @@ struct InFolder : ::testing::Test {
     void expectEnd(int status) { expectEnd(term, status); }
 
     // One whole run over the list: Mia wins the tie with 7 inner tens.
-    void settleTheList(e2e::PtySession& run) {
+    void settleTheList(testsupport::PtySession& run) {
         ASSERT_TRUE(run.start(ties, {}, options()));
         ASSERT_TRUE(run.waitForText("  1 Mia Kross          594:      0")) << run.screenText();
-        run.send(e2e::keyDown);
+        run.send(testsupport::keyDown);
         dialog::typeScoresAndAccept(run, {"7"});
         ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(run));
     }
@@ -95,11 +95,11 @@ TEST_P(EarlierList, isRESULTOLDAfterTheSecondRunByteForByte) {
     const std::string firstList = readFile(folder.path / "RESULT.FIN");
     ASSERT_NE(firstList.find("Inner tens   7"), std::string::npos) << firstList;
 
-    e2e::PtySession second;
+    testsupport::PtySession second;
     if (GetParam().brokenOff) {
         ASSERT_TRUE(second.start(ties, {}, options()));
         ASSERT_TRUE(second.waitForText("  1 Mia Kross          594:      0")) << second.screenText();
-        second.send(e2e::keyCtrlC);
+        second.send(testsupport::keyCtrlC);
         ASSERT_NO_FATAL_FAILURE(expectEnd(second, 130));
         // The blocks finished before the tie, and the first run's whole list beside them.
         EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), headingBlock);
@@ -171,7 +171,7 @@ TEST_P(UnreadableFile, endsTheRunSayingWhyAndIsNeverReplaced) {
     writeFile(folder.path / "RESULT.FIN", "the finished list\r\n");
     example.prepare(folder.path / example.file);
     const auto before = filesIn(folder.path);
-    e2e::Options chosen = options();
+    testsupport::PtyOptions chosen = options();
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
@@ -212,7 +212,7 @@ TEST_F(DefinitionDialog, killedAtTheParametersLineLeavesNothingAndTheNextRunClea
     EXPECT_EQ(filesIn(folder.path), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
 
     writeFile(folder.path / "RULES.TIE.q7Zk2P", "Parameters: half made\r\n");
-    e2e::PtySession next;
+    testsupport::PtySession next;
     ASSERT_TRUE(next.start(ties, {}, options()));
     ASSERT_TRUE(next.waitForText(" q: Quit")) << next.screenText();
     EXPECT_TRUE(next.contains("Can't find the file RULES.TIE"));
@@ -254,7 +254,7 @@ TEST_F(DefinitionDialog, aSaveCountItWillNotTakeSaysWhyOnTheLineAndAsksAgain) {
     EXPECT_EQ(term.rowText(dialog::rowWith(term, "How many shall be saved?") + 1).substr(0, 2), "1 ");
     term.send("\r");
     ASSERT_TRUE(term.waitForText("  1 Tom Hale           594:      0")) << term.screenText();
-    term.send(e2e::keyCtrlC);
+    term.send(testsupport::keyCtrlC);
     ASSERT_NO_FATAL_FAILURE(expectEnd(130));
     EXPECT_EQ(readFile(folder.path / "RULES.TIE"), "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n");
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
 
@@ -47,14 +47,14 @@ std::string listWithoutTies(std::size_t bytes) {
     return list;
 }
 
-void expectRestored(const e2e::PtySession& term) {
+void expectRestored(const testsupport::PtySession& term) {
     EXPECT_EQ(term.termiosChanges(), "");
     EXPECT_TRUE(term.cursorVisible());
 }
 
 // The tool started with its files limited to `bytes` (ulimit -f): the child inherits the soft limit,
 // which this process takes back at once.
-bool startWithFileLimit(e2e::PtySession& term, const e2e::Options& options, rlim_t bytes) {
+bool startWithFileLimit(testsupport::PtySession& term, const testsupport::PtyOptions& options, rlim_t bytes) {
     rlimit before{};
     ::getrlimit(RLIMIT_FSIZE, &before);
     rlimit limited = before;
@@ -66,12 +66,12 @@ bool startWithFileLimit(e2e::PtySession& term, const e2e::Options& options, rlim
 }
 
 // Defines one criterion and saves it, with a parameters line, as far as the save goes.
-void defineOneCriterion(e2e::PtySession& term) {
+void defineOneCriterion(testsupport::PtySession& term) {
     ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
     ASSERT_NO_FATAL_FAILURE(dialog::saveCriteria(term, 1, 1, "300 m prone, 60 shots, final round of the club championship"));
 }
 
-void expectWriteFailure(e2e::PtySession& term) {
+void expectWriteFailure(testsupport::PtySession& term) {
     ASSERT_TRUE(term.waitForText("***Error: Unable to write to this disk!", 10000)) << term.screenText();
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
@@ -81,10 +81,10 @@ void expectWriteFailure(e2e::PtySession& term) {
 
 struct InFolder : ::testing::Test {
     testsupport::ScratchFolder folder;
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
-    e2e::Options options() const {
-        e2e::Options chosen;
+    testsupport::PtyOptions options() const {
+        testsupport::PtyOptions chosen;
         chosen.workDir = folder.path.string();
         return chosen;
     }
@@ -190,7 +190,7 @@ TEST_F(ListCutShort, endsTheListWhereItCouldReadNoMore) {
     ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0", 10000)) << term.screenText();
     fs::resize_file(folder.path / "RESULT.TXT", 0);
     // Tom's score stays 0; Mia's is 7.
-    term.send(e2e::keyDown);
+    term.send(testsupport::keyDown);
     dialog::typeScoresAndAccept(term, {"7"});
     ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
     expectRestored(term);

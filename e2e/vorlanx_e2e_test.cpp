@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/pty_session.h"
 #include "testsupport/calculatordialog.h"
+#include "testsupport/pty_session.h"
+#include "testsupport/utf8.h"
 
 namespace {
 
@@ -26,23 +27,23 @@ constexpr int yellow = 14;
 // The rows the calculator clears and scrolls; its row 25 lies outside them.
 constexpr int scrollingRows = 24;
 
-bool blankFrom(const e2e::PtySession& term, int row, int fromCol, int toCol) {
+bool blankFrom(const testsupport::PtySession& term, int row, int fromCol, int toCol) {
     for (int col = fromCol; col < toCol; ++col)
         if (term.glyph(row, col) != U' ') return false;
     return true;
 }
 
-bool rowBlank(const e2e::PtySession& term, int row) { return blankFrom(term, row, 0, term.cols()); }
+bool rowBlank(const testsupport::PtySession& term, int row) { return blankFrom(term, row, 0, term.cols()); }
 
 // A text at its place, glyph for glyph.
-std::string textAt(const e2e::PtySession& term, int row, int col, int length) {
+std::string textAt(const testsupport::PtySession& term, int row, int col, int length) {
     std::string text;
-    for (int c = col; c < col + length && c < term.cols(); ++c) text += e2e::utf8Of(term.glyph(row, c));
+    for (int c = col; c < col + length && c < term.cols(); ++c) text += testsupport::utf8Of(term.glyph(row, c));
     return text;
 }
 
 struct CalculatorTest : ::testing::Test {
-    e2e::PtySession term;
+    testsupport::PtySession term;
 
     void startAtTitle() {
         ASSERT_TRUE(term.start(vorlanx));
@@ -202,10 +203,10 @@ TEST_F(CalculatorTest, CtrlCInAnEntryShowsBreakWaitsForAKeyAndRestoresTheTermina
     ASSERT_NO_FATAL_FAILURE(startAtTitle());
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     term.send("30-06\r15");
-    term.send(e2e::keyHome); // the break still lands after the whole entry
+    term.send(testsupport::keyHome); // the break still lands after the whole entry
     ASSERT_TRUE(term.waitForTextAt(1, 9, "BULLET WEIGHT    15"));
     ASSERT_TRUE(term.waitUntil([&] { return term.cursorRow() == 1 && term.cursorCol() == 26; }));
-    term.send(e2e::keyCtrlC);
+    term.send(testsupport::keyCtrlC);
     ASSERT_TRUE(term.waitForTextAt(1, 9, "BULLET WEIGHT    15*Break*")) << term.screenText();
     ASSERT_TRUE(term.waitForTextAt(3, 0, "Hit any key to return to system")) << term.screenText();
     EXPECT_TRUE(rowBlank(term, 2)) << term.rowText(2);
@@ -238,7 +239,7 @@ TEST_F(CalculatorTest, SigtermWhileWaitingForAKeyRestoresTheTerminal) {
 // ---- Window size ----
 
 TEST_F(CalculatorTest, ASmallWindowShowsTheNoticeUntilItGrowsThenTheWholeTitleScreen) {
-    e2e::Options small;
+    testsupport::PtyOptions small;
     small.rows = 20;
     small.cols = 60;
     ASSERT_TRUE(term.start(vorlanx, {}, small));
@@ -310,7 +311,7 @@ int colourOfMark(char mark) {
 }
 
 // The worked example's chart on the terminal, from the start, glyph for glyph and colour for colour.
-void expectWorkedChart(e2e::PtySession& term) {
+void expectWorkedChart(testsupport::PtySession& term) {
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
     ASSERT_TRUE(term.waitForTextAt(22, 14, "Do you need a printed Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
@@ -349,8 +350,8 @@ class ChartUnderType : public ::testing::TestWithParam<ChartTerminal> {};
 // The same chart whatever the type allows: repeats (xterm), an erase in the current background (the
 // Linux console) or neither (GNU screen).
 TEST_P(ChartUnderType, showsTheSameChart) {
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.env = {std::string("TERM=") + GetParam().type};
     ASSERT_TRUE(term.start(vorlanx, {}, options));
     ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();

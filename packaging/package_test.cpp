@@ -1,6 +1,6 @@
 // The Debian package as a user gets it: unpacked into a root of its own, its programs started
 // through a terminal from an unrelated folder.
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -38,8 +38,8 @@ struct UnpackedPackage : ::testing::Test {
 };
 
 TEST_F(UnpackedPackage, VorlanxShowsItsTitleScreenAndEndsCleanly) {
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.string();
     ASSERT_TRUE(term.start((root / "usr/bin/vorlanx").string(), {}, options));
     ASSERT_TRUE(term.waitForTextAt(3, 23, "VORLANX  V 2.0")) << term.screenText();
@@ -62,8 +62,8 @@ TEST_F(UnpackedPackage, VorlanxShowsItsTitleScreenAndEndsCleanly) {
 TEST_F(UnpackedPackage, TiesRunsOnTheShippedExamples) {
     for (const char* name : {"RESULT.TXT", "RULES.TIE"})
         fs::copy_file(root / "usr/share/doc/vorlanx/examples" / name, folder / name);
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.string();
     ASSERT_TRUE(term.start((root / "usr/bin/ties").string(), {}, options));
     ASSERT_TRUE(term.waitForText("Data entry for criterion 1: Inner tens ___")) << term.screenText();

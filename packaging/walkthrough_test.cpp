@@ -1,6 +1,6 @@
 // The README's walk-through, key for key, on the example files: what it promises is what the tool
 // writes.
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -55,8 +55,8 @@ TEST(ReadmeWalkthrough, SettlesTheExampleTiesAsTheReadmeShows) {
         fs::copy_file(fs::path(EXAMPLES_DIR) / name, folder / name);
     std::string resultList = contentsOf(folder / "RESULT.TXT");
 
-    e2e::PtySession term;
-    e2e::Options options;
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
     options.workDir = folder.string();
     ASSERT_TRUE(term.start(TIES_PROGRAM, {}, options));
     const Dialog dialogs[] = {

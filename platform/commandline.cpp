@@ -15,30 +15,30 @@ namespace {
 
 enum StandardOption { helpOption = -1, versionOption = -2 };
 
-constexpr OptionSpec standardOptions[] = {
+constexpr AcceptedOption standardOptions[] = {
     {'h', "help", false, helpOption},
     {'V', "version", false, versionOption},
 };
 
-const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
-    for (const OptionSpec& option : options)
+const AcceptedOption* findShort(std::span<const AcceptedOption> options, char name) {
+    for (const AcceptedOption& option : options)
         if (option.shortName == name) return &option;
     return nullptr;
 }
 
-const OptionSpec* findLong(std::span<const OptionSpec> options, std::string_view name) {
-    for (const OptionSpec& option : options)
+const AcceptedOption* findLong(std::span<const AcceptedOption> options, std::string_view name) {
+    for (const AcceptedOption& option : options)
         if (!option.longName.empty() && option.longName == name) return &option;
     return nullptr;
 }
 
 } // namespace
 
-bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options, std::vector<FoundOption>& found,
+bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> options, std::vector<FoundOption>& found,
                       std::string& reason) {
     for (int at = 1; at < argc; ++at) {
         std::string_view word = argv[at];
-        const OptionSpec* option = nullptr;
+        const AcceptedOption* option = nullptr;
         const char* value = nullptr;
         if (word.size() > 2 && word.substr(0, 2) == "--") {
             std::string_view name = word.substr(2);
@@ -98,9 +98,9 @@ void exitWithUsageError(std::string_view reason) {
     std::exit(exitUsage);
 }
 
-std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const OptionSpec> ownOptions,
+std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const AcceptedOption> ownOptions,
                                          std::string_view programName, std::string_view usage) {
-    std::vector<OptionSpec> options(ownOptions.begin(), ownOptions.end());
+    std::vector<AcceptedOption> options(ownOptions.begin(), ownOptions.end());
     options.insert(options.end(), std::begin(standardOptions), std::end(standardOptions));
     std::vector<FoundOption> found;
     std::string reason;

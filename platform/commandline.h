@@ -7,15 +7,16 @@
 
 namespace platform {
 
-// One option a program takes: "-x" and "--long", with or without a value ("-P DEST", "-PDEST",
-// "--printer DEST", "--printer=DEST").
-struct OptionSpec {
+// One option a program's command line accepts: "-x" and "--long", with or without a value ("-P DEST",
+// "-PDEST", "--printer DEST", "--printer=DEST"); id is what FoundOption gives back for it.
+struct AcceptedOption {
     char shortName;
     std::string_view longName;
     bool takesValue;
     int id;
 };
 
+// One option found on the command line: the id of the option accepted, and its value.
 struct FoundOption {
     int id;
     const char* value; // nullptr for an option without a value
@@ -23,7 +24,7 @@ struct FoundOption {
 
 // Reads argv[1] to argv[argc-1] into found, in order. An unknown option, a missing or surplus value,
 // or any operand (the programs take none) gives false with its one-line reason in reason.
-bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options, std::vector<FoundOption>& found,
+bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> options, std::vector<FoundOption>& found,
                       std::string& reason);
 
 // The usage error: "<program>: <reason>; try '<program> --help'" on standard error, then exit status 2.
@@ -33,7 +34,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options
 // (usage on standard output) and -V/--version ("<program> <version>"), each of which ends the program
 // with status 0, as a usage error ends it with status 2. Otherwise gives the program's own options
 // found, in order. Ids of the program's own options must not be negative.
-std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const OptionSpec> ownOptions,
+std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const AcceptedOption> ownOptions,
                                          std::string_view programName, std::string_view usage);
 
 } // namespace platform

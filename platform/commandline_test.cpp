@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr platform::OptionSpec options[] = {
+constexpr platform::AcceptedOption options[] = {
     {'h', "help", false, 1},
     {'P', "printer", true, 2},
 };
@@ -78,7 +78,7 @@ TEST(ReadCommandLine, helpAndVersionEndTheProgramAndAFullOutputFails) {
     char printer[] = "-Plp";
     auto read = [&](char* word) {
         char* argv[] = {name, word, nullptr};
-        constexpr platform::OptionSpec own[] = {{'P', "printer", true, 0}};
+        constexpr platform::AcceptedOption own[] = {{'P', "printer", true, 0}};
         return platform::readCommandLine(2, argv, own, "tool", "Usage: tool\n");
     };
     EXPECT_EXIT(read(help), ::testing::ExitedWithCode(0), "");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/glyphs_testing.h"
 
 namespace platform {
 

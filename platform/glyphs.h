@@ -26,10 +26,4 @@ std::string_view setUpLineDrawing();
 void useNarrowGlyphs(const int (&nativeByte)[256], std::string_view lineDrawingPairs, std::string_view enter,
                      std::string_view leave, std::string_view setUp);
 
-// Back to UTF-8 for every glyph.
-void useUtf8Glyphs();
-
-// The nearest ASCII character for a glyph (itself for ASCII), the fallback of a narrow set.
-char nearestAscii(std::uint8_t code);
-
 } // namespace platform

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/glyphs_testing.h"
 #include "platform/keydecoder.h"
+#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 #include "platform/renderer.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 
 namespace platform {

@@ -22,7 +22,6 @@ constexpr std::size_t maxPendingKeyBytes = 32;
 // For a terminal whose character set is not UTF-8: each byte from 128 up is one character, typed as
 // codes[byte - 128] (a code page 437 code, or -1 to drop it). Until then, such bytes are UTF-8.
 void useNarrowInput(const int (&codes)[128]);
-void useUtf8Input();
 
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 
 namespace {

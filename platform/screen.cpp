@@ -44,10 +44,4 @@ void clearScrollArea(std::uint8_t attr) {
     setCursor(screen.scrollTop, 0);
 }
 
-std::string rowText(int row) {
-    std::string text(screenCols, ' ');
-    for (int col = 0; col < screenCols; ++col) text[col] = static_cast<char>(screen.cells[row][col].code);
-    return text;
-}
-
 } // namespace platform

@@ -4,7 +4,6 @@
 // one. Each program's console layer says how it counts on top of it.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
@@ -64,8 +63,5 @@ void scrollUp(std::uint8_t attr);
 
 // Blanks the scrolling area in attr and puts the cursor at its first row, column 0.
 void clearScrollArea(std::uint8_t attr);
-
-// The 80 codes of one row as a byte string (for tests and tools).
-std::string rowText(int row);
 
 } // namespace platform

@@ -1,10 +1,10 @@
 // Test support: the calculator's road through its questions on a real terminal, as its user takes it.
 //
 // Header only: it works a real-terminal harness, which only the real-terminal tests link. The steps are
-// templates over the session, so that both the pty harness (e2e/pty_session.h) and a multiplexer's pane
-// serve: a session offers waitForText(text), send(bytes) and screenText(). Each step waits for the text
-// it answers, so a slow machine only makes it slower; a missing text fails the test with the screen as
-// it stood. Call the steps inside ASSERT_NO_FATAL_FAILURE.
+// templates over the session, so that both the pty harness (testsupport/pty_session.h) and a
+// multiplexer's pane serve: a session offers waitForText(text), send(bytes) and screenText(). Each step
+// waits for the text it answers, so a slow machine only makes it slower; a missing text fails the test
+// with the screen as it stood. Call the steps inside ASSERT_NO_FATAL_FAILURE.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Test support: the tie tool's dialogs gone through on a real terminal, as its operator goes through them.
 //
-// Header only: it works the e2e harness (e2e/pty_session.h), which only the real-terminal tests link.
+// Header only: it works the pty harness (testsupport/pty_session.h), which only the real-terminal tests link.
 // Each step waits for the text it answers, so a slow machine only makes it slower; a missing text fails
 // the test with the screen as it stood. Call the steps inside ASSERT_NO_FATAL_FAILURE.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 namespace testsupport::tiesdialog {
 
@@ -18,7 +18,7 @@ namespace testsupport::tiesdialog {
 inline constexpr int scoreColumn = 73;
 
 // The last row on which the text stands, or -1.
-inline int rowWith(const e2e::PtySession& term, std::string_view text) {
+inline int rowWith(const testsupport::PtySession& term, std::string_view text) {
     for (int row = term.rows() - 1; row >= 0; --row)
         if (term.rowText(row).find(text) != std::string::npos) return row;
     return -1;
@@ -31,7 +31,7 @@ struct Criterion {
 
 // From the menu shown when RULES.TIE is missing: each criterion defined in turn (d for the first,
 // Enter for each next one), its text typed and its direction chosen; it ends at the definitions' menu.
-inline void defineCriteria(e2e::PtySession& term, const std::vector<Criterion>& criteria) {
+inline void defineCriteria(testsupport::PtySession& term, const std::vector<Criterion>& criteria) {
     ASSERT_TRUE(term.waitForText(" q: Quit")) << term.screenText();
     for (std::size_t at = 0; at < criteria.size(); ++at) {
         term.send(at == 0 ? "d" : "\r");
@@ -46,7 +46,7 @@ inline void defineCriteria(e2e::PtySession& term, const std::vector<Criterion>& 
 
 // At the definitions' menu after `defined` criteria: s, the number to save, and the parameters line
 // with its Enter (or another line end).
-inline void saveCriteria(e2e::PtySession& term, int defined, int saved, std::string_view parameters,
+inline void saveCriteria(testsupport::PtySession& term, int defined, int saved, std::string_view parameters,
                          std::string_view lineEnd = "\r") {
     term.send("s");
     ASSERT_TRUE(term.waitForText("Seems that " + std::to_string(defined) + " criteria were defined.")) << term.screenText();
@@ -57,25 +57,25 @@ inline void saveCriteria(e2e::PtySession& term, int defined, int saved, std::str
 }
 
 // Waits for the tie dialog of this criterion with the typing cursor in a score field.
-inline void waitForScoreField(e2e::PtySession& term, std::string_view criterionHeading) {
+inline void waitForScoreField(testsupport::PtySession& term, std::string_view criterionHeading) {
     ASSERT_TRUE(term.waitForText(criterionHeading)) << term.screenText();
     ASSERT_TRUE(term.waitUntil([&] { return term.cursorCol() == scoreColumn; })) << term.screenText();
 }
 
 // Accepts the order of the tie as the scores stand.
-inline void acceptTie(e2e::PtySession& term) { term.send("t"); }
+inline void acceptTie(testsupport::PtySession& term) { term.send("t"); }
 
 // Types a score for each entry from the cursor's down, Down between them, and accepts the tie.
-inline void typeScoresAndAccept(e2e::PtySession& term, const std::vector<std::string>& scores) {
+inline void typeScoresAndAccept(testsupport::PtySession& term, const std::vector<std::string>& scores) {
     for (std::size_t at = 0; at < scores.size(); ++at) {
-        if (at > 0) term.send(e2e::keyDown);
+        if (at > 0) term.send(testsupport::keyDown);
         term.send(scores[at]);
     }
     acceptTie(term);
 }
 
 // The run's end after the last block: the finished message, then status 0.
-inline void expectFinished(e2e::PtySession& term) {
+inline void expectFinished(testsupport::PtySession& term) {
     ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN", 10000)) << term.screenText();
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();

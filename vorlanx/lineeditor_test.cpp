@@ -32,7 +32,7 @@ protected:
         for (int key : keys) outcome = applyKey(editor, key);
         return outcome;
     }
-    static std::string row(int row) { return platform::rowText(row); }
+    static std::string row(int row) { return script::rowOf(platform::screen, row); }
     static CellPosition cursor() { return {platform::screen.cursorRow, platform::screen.cursorCol}; }
     // Each case on a fresh entry at row 5: the text, the cursor and the row as the keys leave them.
     template <typename Cases> void expectEdits(const Cases& cases);

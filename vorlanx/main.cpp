@@ -13,7 +13,7 @@ namespace {
 
 enum Option { printer };
 
-constexpr platform::OptionSpec options[] = {
+constexpr platform::AcceptedOption options[] = {
     {'P', "printer", true, printer},
 };
 

@@ -1,4 +1,4 @@
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -18,10 +18,10 @@
 
 extern char** environ;
 
-#include "e2e/utf8.h"
 #include "testsupport/poll.h"
+#include "testsupport/utf8.h"
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -166,7 +166,7 @@ PtySession::~PtySession() {
     if (vt) vterm_free(vt);
 }
 
-bool PtySession::start(const std::string& program, const std::vector<std::string>& args, const Options& options) {
+bool PtySession::start(const std::string& program, const std::vector<std::string>& args, const PtyOptions& options) {
     if (master >= 0 || vt) return false;
     rowCount = options.rows;
     colCount = options.cols;
@@ -521,10 +521,4 @@ DetachedRun runWithoutTerminal(const std::string& program, const std::vector<std
     return run;
 }
 
-std::string utf8Of(char32_t codePoint) {
-    std::string text;
-    appendUtf8(text, codePoint);
-    return text;
-}
-
-} // namespace e2e
+} // namespace testsupport

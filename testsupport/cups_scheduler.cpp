@@ -1,4 +1,4 @@
-#include "e2e/cups_scheduler.h"
+#include "testsupport/cups_scheduler.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -18,15 +18,11 @@
 #include "testsupport/poll.h"
 #include "testsupport/scratchfolder.h"
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::readFile;
-using testsupport::writeFile;
-
-using testsupport::pollFor;
 
 bool socketAnswers(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -240,4 +236,4 @@ std::vector<std::string> CupsScheduler::clientEnvironment() const {
     return {"CUPS_SERVER=" + socket, "CUPS_SERVERROOT=" + folder + "/client", "HOME=" + folder + "/home"};
 }
 
-} // namespace e2e
+} // namespace testsupport

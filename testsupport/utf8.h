@@ -2,8 +2,9 @@
 #pragma once
 #include <string>
 
-namespace e2e {
+namespace testsupport {
 
+// Appends the code point's UTF-8 bytes to out.
 inline void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -22,4 +23,11 @@ inline void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-} // namespace e2e
+// A code point as UTF-8.
+inline std::string utf8Of(char32_t codePoint) {
+    std::string text;
+    appendUtf8(text, codePoint);
+    return text;
+}
+
+} // namespace testsupport

@@ -1,25 +1,25 @@
 // The harness itself, on plain shell commands: what it reads back must be what a terminal shows.
-#include "e2e/pty_session.h"
+#include "testsupport/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 namespace {
 
-e2e::Options sized(int rows, int cols, std::string before = {}) {
-    e2e::Options options;
+testsupport::PtyOptions sized(int rows, int cols, std::string before = {}) {
+    testsupport::PtyOptions options;
     options.rows = rows;
     options.cols = cols;
     options.before = std::move(before);
     return options;
 }
 
-bool runShell(e2e::PtySession& term, const std::string& script, const e2e::Options& options = {}) {
+bool runShell(testsupport::PtySession& term, const std::string& script, const testsupport::PtyOptions& options = {}) {
     return term.start("/bin/sh", {"-c", script}, options);
 }
 
 TEST(PtySession, readsGlyphsColoursAndCursor) {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     // SGR 34 is blue (PC 1), 31 red (PC 4), 93 bright yellow (PC 14), 46 cyan background (PC 3).
     ASSERT_TRUE(runShell(term, "printf '\\033[2;3H\\033[34;46mB\\033[31;5mR\\033[0;93m\\342\\224\\214\\033[0mX'; "
                                "printf '\\033[10;20H'; sleep 5"));
@@ -40,14 +40,14 @@ TEST(PtySession, readsGlyphsColoursAndCursor) {
 
 TEST(PtySession, tellsExitStatusSignalsAndChangedModes) {
     {
-        e2e::PtySession term;
+        testsupport::PtySession term;
         ASSERT_TRUE(runShell(term, "exit 7"));
         ASSERT_TRUE(term.waitExit());
         EXPECT_TRUE(term.exitedWith(7)) << term.exitDescription();
         EXPECT_EQ(term.termiosChanges(), "");
     }
     {
-        e2e::PtySession term;
+        testsupport::PtySession term;
         ASSERT_TRUE(runShell(term, "stty raw -echo; echo ready; sleep 10"));
         ASSERT_TRUE(term.waitForText("ready"));
         term.signal(SIGTERM);
@@ -58,7 +58,7 @@ TEST(PtySession, tellsExitStatusSignalsAndChangedModes) {
 }
 
 TEST(PtySession, feedsInputAndResizes) {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     // The shell waits for the resize before it reads (a wait that the trap ends), so the trap never
     // falls into the read.
     ASSERT_TRUE(runShell(term,
@@ -77,7 +77,7 @@ TEST(PtySession, feedsInputAndResizes) {
 // What the program read is counted, and only the real terminal backend's wait for a key counts as
 // idle: a shell waiting for its child is not.
 TEST(PtySession, countsTheBytesReadAndKnowsNoIdleButTheKeyWait) {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     ASSERT_TRUE(runShell(term, "echo ready; read line; echo \"got $line\"; sleep 60"));
     ASSERT_TRUE(term.waitForText("ready"));
     const std::uint64_t read = term.bytesReadByProgram();
@@ -88,7 +88,7 @@ TEST(PtySession, countsTheBytesReadAndKnowsNoIdleButTheKeyWait) {
 }
 
 TEST(PtySession, keepsWhatWasShownBeforeInTheScrollback) {
-    e2e::PtySession term;
+    testsupport::PtySession term;
     ASSERT_TRUE(runShell(term, "i=0; while [ $i -lt 30 ]; do echo; i=$((i+1)); done; echo end",
                          sized(25, 80, "EARLIER OUTPUT\n")));
     ASSERT_TRUE(term.waitExit());
@@ -98,7 +98,7 @@ TEST(PtySession, keepsWhatWasShownBeforeInTheScrollback) {
 }
 
 TEST(PtySession, runsWithoutAnyTerminal) {
-    auto run = e2e::runWithoutTerminal("/bin/sh", {"-c", "echo out; (exec 3</dev/tty) 2>/dev/null || echo notty >&2; exit 3"});
+    auto run = testsupport::runWithoutTerminal("/bin/sh", {"-c", "echo out; (exec 3</dev/tty) 2>/dev/null || echo notty >&2; exit 3"});
     EXPECT_TRUE(run.exitedWith(3));
     EXPECT_EQ(run.out, "out\n");
     EXPECT_EQ(run.err, "notty\n");

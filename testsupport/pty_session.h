@@ -2,11 +2,11 @@
 //
 // Usage (rows and columns count from 0; colours are PC colours 0-15, -1 for the terminal's default):
 //
-//   e2e::PtySession term;                                  // 80x25 unless Options say otherwise
+//   testsupport::PtySession term;                           // 80x25 unless PtyOptions say otherwise
 //   ASSERT_TRUE(term.start(E2E_BUILD_DIR "/vorlanx"));      // E2E_BUILD_DIR comes from e2e/CMakeLists.txt
 //   ASSERT_TRUE(term.waitForText("Another bullet"));        // polls the screen, 5 s by default
 //   term.send("n\r");                                       // bytes as a terminal sends them
-//   term.send(e2e::keyUp);                                  // named key sequences below
+//   term.send(testsupport::keyUp);                          // named key sequences below
 //   term.sendEsc();                                         // a lone Esc, then the pause that makes it one
 //   EXPECT_EQ(term.glyph(0, 0), U'┌');                     // one cell's glyph as a code point
 //   EXPECT_EQ(term.rowText(9).substr(9, 6), "SORRY,");      // a row as UTF-8
@@ -18,7 +18,7 @@
 //   EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
 //   EXPECT_EQ(term.termiosChanges(), "");                   // the tty's modes are back as before start
 //
-// Options redirect standard input, output or error to files, set the working folder, add environment
+// PtyOptions redirect standard input, output or error to files, set the working folder, add environment
 // entries, run the program as another user and put text on the terminal before the program starts
 // (it should end up in the scrollback, see scrollbackLines()). output() holds every byte the program
 // wrote to the terminal, so a test can count what one keystroke cost: remember output().size(), send,
@@ -38,7 +38,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace e2e {
+namespace testsupport {
 
 // What common terminals send for the keys the programs know.
 inline constexpr std::string_view keyEnter = "\r";
@@ -60,7 +60,7 @@ inline constexpr std::string_view keyCtrlRight = "\x1b[1;5C";
 inline constexpr std::string_view keyCtrlEnd = "\x1b[1;5F";
 inline constexpr std::string_view keyF1 = "\x1bOP";
 
-struct Options {
+struct PtyOptions {
     int rows = 25;
     int cols = 80;
     std::string stdinPath;             // standard input from this file instead of the terminal
@@ -81,7 +81,7 @@ struct PtySession {
 
     // Starts program (a path) with args in a new pty. False when the pty or the fork failed.
     bool start(const std::string& program, const std::vector<std::string>& args = {},
-               const Options& options = {});
+               const PtyOptions& options = {});
 
     // Sends bytes as typed; a large paste is fed while the program's output keeps being read.
     void send(std::string_view bytes);
@@ -179,7 +179,4 @@ struct DetachedRun {
 DetachedRun runWithoutTerminal(const std::string& program, const std::vector<std::string>& args = {},
                                int timeoutMs = 5000);
 
-// A code point as UTF-8.
-std::string utf8Of(char32_t codePoint);
-
-} // namespace e2e
+} // namespace testsupport

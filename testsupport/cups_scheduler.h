@@ -1,7 +1,7 @@
 // A private CUPS scheduler for tests and benchmarks: cupsd in the foreground with its configuration,
 // spool, cache, state and logs in one temporary folder, listening only on a unix socket there.
 //
-//   e2e::CupsScheduler cups;
+//   testsupport::CupsScheduler cups;
 //   if (!cups.start()) ...;                        // cups.why() says what stopped it
 //   cups.addQueue("office");                       // prints text/plain unchanged into cups.output("office")
 //   cups.admin({"cupsdisable", "office"});         // any CUPS command, pointed at this scheduler
@@ -18,7 +18,7 @@
 
 #include "testsupport/scratchfolder.h"
 
-namespace e2e {
+namespace testsupport {
 
 struct CupsJob {
     int id = 0;
@@ -57,7 +57,7 @@ struct CupsScheduler {
     std::vector<std::string> clientEnvironment() const;
 
 private:
-    testsupport::ScratchFolder scratch;
+    ScratchFolder scratch;
 
 public:
     std::string folder;
@@ -68,4 +68,4 @@ private:
     std::string reason;
 };
 
-} // namespace e2e
+} // namespace testsupport
