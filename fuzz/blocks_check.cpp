@@ -130,8 +130,9 @@ std::string settleBlock(ties::EntryTable& table, std::mt19937& random) {
     return "";
 }
 
-std::string blockLines(const ties::EntryTable& table) {
-    std::string out(table.passThrough.bytes);
+std::string blockLines(const std::vector<std::uint8_t>& file, const ties::EntryTable& table) {
+    std::string out(file.begin() + static_cast<std::ptrdiff_t>(table.passThrough.offset),
+                    file.begin() + static_cast<std::ptrdiff_t>(table.passThrough.offset + table.passThrough.size));
     for (const ties::Entry& entry : ties::entriesOf(table)) {
         out += ties::lineText(table, entry);
         if (entry.decidedBy != 0) out += " " + ties::annotation(ties::criteria[entry.decidedBy].text, entry.score);
@@ -169,7 +170,7 @@ std::string checkBlocks(Bytes data) {
         std::vector<std::string> texts = textsOf(table);
         broken = settleBlock(table, random);
         if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";
-        expected += blockLines(table);
+        expected += blockLines(file, table);
         ties::writeBlock(writer, table);
         written = ties::flushIfFull(writer);
     }

@@ -21,6 +21,7 @@ constexpr std::size_t readStep = 1024 * 1024;
 // A buffer grown for one huge block is given back once that block is done.
 constexpr std::size_t keptBufferCapacity = 4 * readStep;
 constexpr std::size_t writeChunk = 64 * 1024;
+constexpr std::size_t copyChunk = readStep;
 
 // A buffer that once held a huge block is given back rather than kept for the rest of the run.
 constexpr std::size_t keptPendingCapacity = 4 * writeChunk;
@@ -70,15 +71,21 @@ void flushPending(TextWriter& writer) {
     dropWrittenEnds(writer);
 }
 
-// Writes what the writer borrowed from a reader's buffer; afterwards neither points to the other.
-void flushBorrowed(TextWriter& writer) {
-    if (!writer.borrowed.empty() && !writer.failed &&
-        !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size(), writer.written))
-        writer.failed = true;
+void forgetCopy(TextWriter& writer) {
+    if (writer.copySource != nullptr) writer.copySource->copier = nullptr;
+    writer.copySource = nullptr;
+    writer.copySize = 0;
+}
+
+// Copies the stretch of a reader's file the writer still owes; afterwards neither points to the other.
+void flushCopy(TextWriter& writer) {
+    if (writer.copySize > 0 && !writer.failed) {
+        writer.copyEnd = platform::copyFileBytes(writer.copySource->fd, writer.copyOffset, writer.fd, writer.copySize);
+        writer.written += writer.copyEnd.copied;
+        if (writer.copyEnd.end != platform::CopyEnd::done) writer.failed = true;
+    }
     dropWrittenEnds(writer);
-    writer.borrowed = {};
-    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
-    writer.lender = nullptr;
+    forgetCopy(writer);
 }
 
 void releaseBuffer(TextReader& reader) {
@@ -95,14 +102,37 @@ bool resizeBuffer(TextReader& reader, std::size_t capacity) {
     return true;
 }
 
+// Reads from the file into `to` at `from` until `size` bytes came; false, the reader marked, when the
+// file ended before them or a read failed.
+bool readAll(TextReader& reader, char* to, std::uint64_t from, std::size_t size) {
+    while (size > 0) {
+        ssize_t got = ::pread(reader.fd, to, size, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) reader.readError = errno;
+            else reader.shortened = true;
+            reader.exhausted = true;
+            return false;
+        }
+        to += got;
+        from += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // Reads more of the file after what the buffer holds, keeping the bytes from `keep` on. False when
-// the file has nothing more: its end, a read error, or the mark that ends it.
+// the file has nothing more: its end (as it was opened), a read error, or the mark that ends it.
 bool readMore(TextReader& reader) {
     if (reader.exhausted || reader.fd < 0) return false;
-    // The bytes are about to move: whatever a writer still has to take from here goes first.
-    if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
+    std::uint64_t left = reader.size - (reader.offset + reader.end);
+    if (left == 0) {
+        reader.exhausted = true;
+        return false;
+    }
     std::size_t kept = reader.end - reader.keep;
     if (reader.keep > 0) std::memmove(reader.buffer, reader.buffer + reader.keep, kept);
+    reader.offset += reader.keep;
     reader.at -= reader.keep;
     reader.end = kept;
     reader.keep = 0;
@@ -114,15 +144,11 @@ bool readMore(TextReader& reader) {
         reader.exhausted = true; // no room for more counts as the end, like a read error
         return false;
     }
-    ssize_t got;
-    do got = ::read(reader.fd, reader.buffer + reader.end, reader.capacity - reader.end);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        reader.exhausted = true; // a read error counts as the end
-        return false;
-    }
+    // Each read fills the room there is: fewer and larger reads.
+    std::size_t wantedBytes = static_cast<std::size_t>(std::min<std::uint64_t>(reader.capacity - reader.end, left));
+    if (!readAll(reader, reader.buffer + reader.end, reader.offset + reader.end, wantedBytes)) return false;
     std::size_t oldEnd = reader.end;
-    reader.end += static_cast<std::size_t>(got);
+    reader.end += wantedBytes;
     if (const void* mark = std::memchr(reader.buffer + oldEnd, endOfFileMark, reader.end - oldEnd)) {
         reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer);
         reader.exhausted = true;
@@ -161,6 +187,11 @@ bool openForReading(TextReader& reader, std::string_view name) {
         reader.fd = fd;
         reader.keep = reader.at = reader.end = 0;
         reader.exhausted = false;
+        reader.offset = 0;
+        reader.size = static_cast<std::uint64_t>(status.st_size);
+        reader.shortened = false;
+        reader.readError = 0;
+        reader.mayDrop = reader.dropped = false;
         return true;
     }
     return false;
@@ -169,7 +200,8 @@ bool openForReading(TextReader& reader, std::string_view name) {
 bool isOpen(const TextReader& reader) { return reader.fd >= 0; }
 
 void closeReader(TextReader& reader) {
-    if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
+    // A writer that still has to copy from this file does so while it is open.
+    if (reader.copier != nullptr) flushCopy(*reader.copier);
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = -1;
     releaseBuffer(reader);
@@ -177,9 +209,46 @@ void closeReader(TextReader& reader) {
     reader.exhausted = true;
 }
 
-void startBlock(TextReader& reader) { reader.keep = reader.at; }
+void startBlock(TextReader& reader) {
+    reader.keep = reader.at;
+    reader.blockOffset = reader.offset + reader.at;
+    reader.dropped = false;
+}
+
+bool reloadBlock(TextReader& reader) {
+    if (!reader.dropped) return true;
+    std::uint64_t keptFrom = reader.offset + reader.keep;
+    auto missing = static_cast<std::size_t>(keptFrom - reader.blockOffset);
+    std::size_t kept = reader.end - reader.keep;
+    // Exactly the block and what was read after it: a huge block costs no more than its bytes.
+    auto* whole = static_cast<char*>(std::malloc(missing + kept));
+    if (whole == nullptr) {
+        reader.readError = ENOMEM;
+        reader.exhausted = true;
+        return false;
+    }
+    if (!readAll(reader, whole, reader.blockOffset, missing)) {
+        std::free(whole);
+        return false;
+    }
+    if (kept > 0) std::memcpy(whole + missing, reader.buffer + reader.keep, kept);
+    std::free(reader.buffer);
+    reader.buffer = whole;
+    reader.capacity = missing + kept;
+    reader.at = reader.at - reader.keep + missing;
+    reader.end = missing + kept;
+    reader.keep = 0;
+    reader.offset = reader.blockOffset;
+    reader.dropped = false;
+    return true;
+}
 
 bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
+    // The block's lines seen so far can go: only the one to come has to stay whole in the buffer.
+    if (reader.mayDrop && reader.at > reader.keep) {
+        reader.keep = reader.at;
+        reader.dropped = true;
+    }
     line.start = reader.at - reader.keep;
     std::size_t searched = reader.end - reader.keep; // from the block start: no line feed before this
     bool ended = false;
@@ -242,6 +311,7 @@ void startWriting(TextWriter& writer, int fd) {
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
+    writer.copyEnd = {};
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
     writer.wholeWritten = 0;
@@ -274,40 +344,41 @@ bool isOpen(const TextWriter& writer) { return writer.fd >= 0; }
 
 void writeBytes(TextWriter& writer, std::string_view bytes) {
     if (bytes.empty()) return;
-    if (!writer.borrowed.empty()) flushBorrowed(writer);
+    if (writer.copySize > 0) flushCopy(writer);
     writer.pending.append(bytes);
 }
 
 void writeLineEnd(TextWriter& writer) { writeBytes(writer, "\r\n"); }
 
-void writeReaderBytes(TextWriter& writer, TextReader& reader, std::string_view bytes) {
-    if (bytes.empty()) return;
+void copyReaderBytes(TextWriter& writer, TextReader& reader, std::uint64_t offset, std::uint64_t size) {
+    if (size == 0) return;
     if (!writer.pending.empty()) flushPending(writer);
-    if (reader.borrower != nullptr && reader.borrower != &writer) flushBorrowed(*reader.borrower);
-    bool follows = writer.lender == &reader && writer.borrowed.data() + writer.borrowed.size() == bytes.data();
-    if (!writer.borrowed.empty() && !follows) flushBorrowed(writer);
-    writer.borrowed = writer.borrowed.empty() ? bytes
-                                              : std::string_view(writer.borrowed.data(), writer.borrowed.size() + bytes.size());
-    writer.lender = &reader;
-    reader.borrower = &writer;
+    if (reader.copier != nullptr && reader.copier != &writer) flushCopy(*reader.copier);
+    // A stretch that follows the one owed is one copy with it.
+    bool follows = writer.copySource == &reader && writer.copyOffset + writer.copySize == offset;
+    if (writer.copySize > 0 && !follows) flushCopy(writer);
+    if (writer.copySize == 0) writer.copyOffset = offset;
+    writer.copySize += size;
+    writer.copySource = &reader;
+    reader.copier = &writer;
 }
 
 bool flushWriter(TextWriter& writer) {
     if (writer.fd < 0) return !writer.failed;
-    flushBorrowed(writer);
+    flushCopy(writer);
     flushPending(writer);
     return !writer.failed;
 }
 
 bool flushIfFull(TextWriter& writer) {
-    // Borrowed bytes wait for the reader to need its room: fewer and larger writes.
-    if (writer.pending.size() < writeChunk) return !writer.failed;
+    // A copy goes while the bytes it copies are still in the processor's cache from being read.
+    if (writer.pending.size() < writeChunk && writer.copySize < copyChunk) return !writer.failed;
     return flushWriter(writer);
 }
 
 void markWhole(TextWriter& writer) {
     if (writer.failed) return;
-    std::uint64_t point = writer.written + writer.pending.size() + writer.borrowed.size();
+    std::uint64_t point = writer.written + writer.pending.size() + writer.copySize;
     writer.wholeEnds.push_back(point);
     // With nothing waiting to be written the new point is on the file already.
     if (point == writer.written) dropWrittenEnds(writer);
@@ -331,9 +402,7 @@ bool syncWriter(TextWriter& writer) {
 }
 
 void abandonWriter(TextWriter& writer) {
-    writer.borrowed = {};
-    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
-    writer.lender = nullptr;
+    forgetCopy(writer);
     writer.pending.clear();
     if (writer.fd >= 0) ::close(writer.fd);
     writer.fd = -1;

@@ -138,6 +138,11 @@ TEST(SetRank, OverwritesTheFirstThreeCharacters) {
 // readBlock and writeBlock on files of a temporary folder made the current one for the test.
 class BlockFiles : public testkit::InTempFolder {
 protected:
+    // The bytes of the file a block passed through unchanged stands for.
+    static std::string passedThrough(const std::string& file, const EntryTable& table) {
+        return file.substr(static_cast<std::size_t>(table.passThrough.offset), static_cast<std::size_t>(table.passThrough.size));
+    }
+
     // Every block of a file as its line texts.
     std::vector<std::vector<std::string>> blocksOf(const std::string& bytes, bool& endMetLast) {
         folder.write("RESULT.TXT", bytes);
@@ -150,7 +155,8 @@ protected:
             ended = readBlock(reader, table);
             std::vector<std::string> lines;
             // A block passed through unchanged holds lines that all end in CR LF.
-            std::string_view passed = table.passThrough.bytes;
+            std::string passedBytes = passedThrough(bytes, table);
+            std::string_view passed = passedBytes;
             for (std::size_t feed; (feed = passed.find("\r\n")) != std::string_view::npos; passed.remove_prefix(feed + 2))
                 lines.emplace_back(passed.substr(0, feed));
             for (const Entry& entry : entriesOf(table)) lines.push_back(lineText(table, entry));
@@ -201,10 +207,10 @@ TEST_F(BlockFiles, BlocksWithoutTiesWhoseLinesEndInCrLfPassThroughAsRead) {
         ASSERT_TRUE(openForReading(reader, resultFileName));
         EntryTable table;
         readBlock(reader, table);
-        EXPECT_EQ(!table.passThrough.bytes.empty(), example.passedThrough) << example.name;
+        EXPECT_EQ(table.passThrough.size != 0, example.passedThrough) << example.name;
         EXPECT_EQ(table.count == 0, example.passedThrough) << example.name;
         if (example.passedThrough) {
-            EXPECT_EQ(table.passThrough.bytes, example.bytes) << example.name;
+            EXPECT_EQ(passedThrough(example.bytes, table), example.bytes) << example.name;
         }
         for (const Entry& entry : entriesOf(table))
             EXPECT_EQ(lineText(table, entry).find('\r'), std::string::npos) << example.name;
