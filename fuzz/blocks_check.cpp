@@ -8,6 +8,7 @@
 
 #include "fuzz/checks.h"
 #include "fuzz/workfolder.h"
+#include "platform/filecopy_testing.h"
 #include "ties/files.h"
 #include "ties/resolve.h"
 #include "ties/results.h"
@@ -155,6 +156,9 @@ std::string checkBlocks(Bytes data) {
         ties::closeReader(reader);
         return "could not create the finished file";
     }
+    // The kernel's copy and the plain one it falls back to, each with and without the copying thread.
+    platform::setPlainCopyForTest((data.size() & 1) != 0);
+    const bool copyBehind = (data.size() & 2) != 0;
     ties::EntryTable table;
     bool ended = false;
     bool written = true;
@@ -172,10 +176,14 @@ std::string checkBlocks(Bytes data) {
         if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";
         expected += blockLines(file, table);
         ties::writeBlock(writer, table);
+        // Whole points hand the blocks copied unchanged to the copying thread; without them the
+        // copies wait for the next flush.
+        if (copyBehind) ties::markWhole(writer);
         written = ties::flushIfFull(writer);
     }
     written = ties::closeWriter(writer) && written;
     ties::closeReader(reader);
+    platform::setPlainCopyForTest(false);
     if (!broken.empty()) return broken;
     if (!written) return "writing the finished file failed";
     const std::string finished = readWorkFile("RESULT.FIN");

@@ -20,3 +20,28 @@ struct CopyResult {
 CopyResult copyFileBytes(int from, std::uint64_t offset, int to, std::uint64_t size);
 
 } // namespace platform
+
+namespace platform {
+
+// Copying behind: one stretch of `from`, growing as the program finds more of it to copy, copied to
+// `to` on a thread of its own while the program goes on reading. Only one stretch at a time.
+
+// Starts a stretch at `offset` of `from`, landing at `position` of `to` (its file position then).
+// False when no thread can be had: the program then copies for itself.
+bool startCopyBehind(int from, std::uint64_t offset, int to, std::uint64_t position);
+
+// The stretch now reaches `end` of `from`, and ends there whole: a point the target may be cut back to.
+void copyBehindTo(std::uint64_t end);
+
+// Whether a stretch is running, and whether its copy has failed already.
+bool copyingBehind();
+bool copyBehindFailed();
+
+// Waits until the stretch is copied or its copy failed, and ends it: what reached the target.
+CopyResult finishCopyBehind();
+
+// Async-signal-safe: stops the copy for good (no byte more reaches the target) and gives the place in
+// the target after the last whole end that reached it, or 0 when no stretch is running.
+std::uint64_t stopCopyBehind();
+
+} // namespace platform

@@ -77,12 +77,41 @@ void forgetCopy(TextWriter& writer) {
     writer.copySize = 0;
 }
 
+void takeCopyEnd(TextWriter& writer, const platform::CopyResult& result) {
+    writer.written += result.copied;
+    if (result.end == platform::CopyEnd::done) return;
+    writer.copyEnd = result;
+    writer.failed = true;
+}
+
+// Waits for the copying thread to copy what it was handed, and takes over what it did.
+void finishBehind(TextWriter& writer) {
+    if (!writer.behind) return;
+    platform::CopyResult result = platform::finishCopyBehind();
+    writer.behind = false;
+    writer.handedOver = 0;
+    takeCopyEnd(writer, result);
+}
+
+// Hands the stretch owed so far, which ends whole, to the copying thread; where there is none, the
+// stretch stays owed and is copied at the next flush.
+void copyBehind(TextWriter& writer) {
+    if (writer.copySize == 0 || writer.failed) return;
+    if (!writer.behind) {
+        if (!platform::startCopyBehind(writer.copySource->fd, writer.copyOffset, writer.fd, writer.written)) return;
+        writer.behind = true;
+    }
+    writer.copyOffset += writer.copySize;
+    writer.handedOver += writer.copySize;
+    writer.copySize = 0;
+    platform::copyBehindTo(writer.copyOffset);
+}
+
 // Copies the stretch of a reader's file the writer still owes; afterwards neither points to the other.
 void flushCopy(TextWriter& writer) {
+    finishBehind(writer);
     if (writer.copySize > 0 && !writer.failed) {
-        writer.copyEnd = platform::copyFileBytes(writer.copySource->fd, writer.copyOffset, writer.fd, writer.copySize);
-        writer.written += writer.copyEnd.copied;
-        if (writer.copyEnd.end != platform::CopyEnd::done) writer.failed = true;
+        takeCopyEnd(writer, platform::copyFileBytes(writer.copySource->fd, writer.copyOffset, writer.fd, writer.copySize));
     }
     dropWrittenEnds(writer);
     forgetCopy(writer);
@@ -268,6 +297,8 @@ bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
     line.endsInCrLf = ended && line.size > 0 && text[line.size - 1] == '\r';
     std::size_t returns = static_cast<std::size_t>(std::count(text, text + line.size, '\r'));
     line.otherReturns = returns > (line.endsInCrLf ? 1u : 0u);
+    // What was read of a line when the file turned out not to be as it was opened is no line.
+    if (!ended && readFailed(reader)) return false;
     // At the end of the file, a line of nothing but carriage returns is no line.
     return ended || returns < line.size;
 }
@@ -312,6 +343,7 @@ void startWriting(TextWriter& writer, int fd) {
     writer.pending.clear();
     writer.failed = false;
     writer.copyEnd = {};
+    writer.handedOver = 0;
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
     writer.wholeWritten = 0;
@@ -344,7 +376,7 @@ bool isOpen(const TextWriter& writer) { return writer.fd >= 0; }
 
 void writeBytes(TextWriter& writer, std::string_view bytes) {
     if (bytes.empty()) return;
-    if (writer.copySize > 0) flushCopy(writer);
+    if (writer.copySize > 0 || writer.behind) flushCopy(writer);
     writer.pending.append(bytes);
 }
 
@@ -356,7 +388,7 @@ void copyReaderBytes(TextWriter& writer, TextReader& reader, std::uint64_t offse
     if (reader.copier != nullptr && reader.copier != &writer) flushCopy(*reader.copier);
     // A stretch that follows the one owed is one copy with it.
     bool follows = writer.copySource == &reader && writer.copyOffset + writer.copySize == offset;
-    if (writer.copySize > 0 && !follows) flushCopy(writer);
+    if ((writer.copySize > 0 || writer.behind) && !follows) flushCopy(writer);
     if (writer.copySize == 0) writer.copyOffset = offset;
     writer.copySize += size;
     writer.copySource = &reader;
@@ -371,24 +403,30 @@ bool flushWriter(TextWriter& writer) {
 }
 
 bool flushIfFull(TextWriter& writer) {
-    // A copy goes while the bytes it copies are still in the processor's cache from being read.
+    // A copy that failed behind the reader ends the copying at once, so that the failure is known.
+    if (writer.behind && platform::copyBehindFailed()) return flushWriter(writer);
+    // A copy owed goes while the bytes it copies are still in the processor's cache from being read.
     if (writer.pending.size() < writeChunk && writer.copySize < copyChunk) return !writer.failed;
     return flushWriter(writer);
 }
 
 void markWhole(TextWriter& writer) {
     if (writer.failed) return;
-    std::uint64_t point = writer.written + writer.pending.size() + writer.copySize;
+    std::uint64_t point = writer.written + writer.handedOver + writer.pending.size() + writer.copySize;
     writer.wholeEnds.push_back(point);
     // With nothing waiting to be written the new point is on the file already.
     if (point == writer.written) dropWrittenEnds(writer);
+    copyBehind(writer);
 }
 
 void cutToWhole(const TextWriter& writer) {
     int fd = writer.fd;
     if (fd < 0) return;
     // The file's own size rather than `written`: a signal may come while a write is under way.
-    auto whole = static_cast<off_t>(writer.wholeWritten.load(std::memory_order_relaxed));
+    std::uint64_t wholeEnd = writer.wholeWritten.load(std::memory_order_relaxed);
+    // The copying thread writes no more from here on; what it copied whole counts.
+    if (writer.behind) wholeEnd = std::max(wholeEnd, platform::stopCopyBehind());
+    auto whole = static_cast<off_t>(wholeEnd);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || status.st_size <= whole) return;
     // A cut that fails leaves the file as it was: on the way out there is nothing more to do about it.
@@ -402,6 +440,7 @@ bool syncWriter(TextWriter& writer) {
 }
 
 void abandonWriter(TextWriter& writer) {
+    finishBehind(writer);
     forgetCopy(writer);
     writer.pending.clear();
     if (writer.fd >= 0) ::close(writer.fd);

@@ -95,8 +95,9 @@ int getChar(TextReader& reader);
 
 // A file open for writing. Text collects in `pending` until a flush writes it in one go. Bytes taken
 // over unchanged from a reader's file are not read at all: the stretch of that file they fill
-// (`copySource`, `copyOffset`, `copySize`) is copied file to file at the next flush, before other
-// text, or before that reader is closed.
+// (`copySource`, `copyOffset`, `copySize`) is copied file to file, before other text, or before that
+// reader is closed. At each whole point the stretch goes to a copying thread (`behind`) that copies
+// it while the reader reads on; what it still has to copy (`handedOver`) counts as written later.
 struct TextWriter {
     int fd = -1;
     std::string pending;
@@ -104,6 +105,8 @@ struct TextWriter {
     TextReader* copySource = nullptr;
     std::uint64_t copyOffset = 0;
     std::uint64_t copySize = 0;
+    std::atomic<bool> behind = false;
+    std::uint64_t handedOver = 0;
     // How the last copy from a reader's file failed: targetFailed is a failed write like any other;
     // sourceEnded and sourceFailed (with its errno) say that the file copied from was at fault.
     platform::CopyResult copyEnd;

@@ -103,7 +103,8 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     });
     resultFile.mayDrop = false;
     // A block the file did not hold whole when it was opened is no block.
-    if (lines == 0 || readFailed(resultFile)) return fileEnded;
+    if (readFailed(resultFile)) return true;
+    if (lines == 0) return fileEnded;
     // A last line without a line end; the carriage returns that end a file are no line of the block.
     blockEnd = std::min(blockEnd, resultFile.offset + resultFile.at);
     std::uint64_t blockSize = blockEnd - resultFile.blockOffset;
