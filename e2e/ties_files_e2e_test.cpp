@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +181,8 @@ struct CutCase {
     const char* name;
     std::size_t keptAfterTie;
 };
+
+void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
 
 class ListCutShort : public InFolder, public ::testing::WithParamInterface<CutCase> {};
 

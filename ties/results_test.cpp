@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +309,8 @@ struct CopyWay {
     bool copyBehind;    // whole points hand the copies to the copying thread
     bool pipeTarget;    // RESULT.FIN a pipe: the kernel's copy refuses it
 };
+
+void PrintTo(const CopyWay& way, std::ostream* out) { *out << way.name; }
 
 class CopiedAndRewritten : public testkit::InTempFolder, public ::testing::WithParamInterface<CopyWay> {
 protected:
