@@ -416,7 +416,8 @@ void markWhole(TextWriter& writer) {
     writer.wholeEnds.push_back(point);
     // With nothing waiting to be written the new point is on the file already.
     if (point == writer.written) dropWrittenEnds(writer);
-    copyBehind(writer);
+    // Handed over in large stretches: each one wakes the copying thread.
+    if (writer.copySize >= copyChunk) copyBehind(writer);
 }
 
 void cutToWhole(const TextWriter& writer) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filecopy.h"
 #include "ties/testkit.h"
 
 using namespace ties;
@@ -302,8 +303,8 @@ TEST_F(CopyBehind, cuttingToWholeStopsTheCopyBetweenBlocks) {
     const std::uintmax_t cut = finishedSize();
     EXPECT_EQ(cut % 1000, 0u);
     EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, cut));
-    // The stopped copy hands back what it did and copies no more.
-    flushWriter(writer);
+    // The stopped thread hands back what it did and copies no more.
+    platform::finishCopyBehind();
     EXPECT_EQ(finishedSize(), cut);
     abandonWriter(writer);
     closeReader(reader);
