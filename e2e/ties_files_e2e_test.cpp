@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -226,6 +227,33 @@ const CutCase cutCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ListCutShort, ::testing::ValuesIn(cutCases),
                          [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
+
+// ---- a signal while the list is copied ----
+
+using SignalWhileCopying = InFolder;
+
+// SIGTERM once RESULT.FIN has begun to fill, while the unchanged blocks are still being copied: the
+// finished list holds the list's start, up to the end of a block, and nothing after.
+TEST_F(SignalWhileCopying, leavesOnlyWholeBlocksInTheFinishedList) {
+    std::string list = listWithoutTies(100000000);
+    list.resize(list.rfind("\r\n\r\n") + 4); // whole blocks, should the run end first
+    writeFile(folder.path / "RESULT.TXT", list);
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    const fs::path finishedPath = folder.path / "RESULT.FIN";
+    auto begunToFill = [&] {
+        std::error_code error;
+        return fs::file_size(finishedPath, error) > 0 && !error;
+    };
+    ASSERT_TRUE(term.waitUntil(begunToFill, 20000)) << term.screenText();
+    term.signal(SIGTERM);
+    ASSERT_TRUE(term.waitExit(20000));
+    expectRestored(term);
+    const std::string finished = readFile(finishedPath);
+    ASSERT_GE(finished.size(), 4u);
+    EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0);
+    EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n") << "ends in the middle of a block";
+}
 
 // ---- the list and the finished list one file ----
 
