@@ -40,6 +40,14 @@ protected:
     }
 
     int openTarget() { return ::open(folder.at("target").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
+
+    // One copy, both files closed after it.
+    static platform::CopyResult copyOnce(int from, int to, std::uint64_t offset, std::uint64_t size) {
+        auto result = copyFileBytes(from, offset, to, size);
+        ::close(from);
+        ::close(to);
+        return result;
+    }
 };
 
 TEST_P(FileCopy, stretchesLandAfterWhatTheTargetHoldsAndLeaveTheSourcePositionAlone) {
@@ -86,9 +94,7 @@ TEST_P(FileCopy, aSourceShorterThanTheStretchEndsItAndSaysSo) {
     int to = openTarget();
     ASSERT_GE(from, 0);
     ASSERT_EQ(::ftruncate(::open(folder.at("source").c_str(), O_WRONLY | O_CLOEXEC), 400000), 0);
-    auto result = copyFileBytes(from, 100000, to, 500000);
-    ::close(from);
-    ::close(to);
+    auto result = copyOnce(from, to, 100000, 500000);
     EXPECT_EQ(result.end, CopyEnd::sourceEnded);
     EXPECT_EQ(result.copied, 300000u);
     EXPECT_EQ(folder.read("target"), source.substr(100000, 300000));
@@ -99,9 +105,7 @@ TEST_P(FileCopy, aFullTargetIsTheTargetsFailure) {
     int to = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(from, 0);
     ASSERT_GE(to, 0);
-    auto result = copyFileBytes(from, 0, to, 1000);
-    ::close(from);
-    ::close(to);
+    auto result = copyOnce(from, to, 0, 1000);
     EXPECT_EQ(result.end, CopyEnd::targetFailed);
     EXPECT_EQ(result.error, ENOSPC);
     EXPECT_EQ(result.copied, 0u);
@@ -112,9 +116,7 @@ TEST_P(FileCopy, aSourceThatCannotBeReadIsTheSourcesFailure) {
     int from = ::open(folder.at("source").c_str(), O_WRONLY | O_CLOEXEC);
     int to = openTarget();
     ASSERT_GE(from, 0);
-    auto result = copyFileBytes(from, 0, to, 1000);
-    ::close(from);
-    ::close(to);
+    auto result = copyOnce(from, to, 0, 1000);
     EXPECT_EQ(result.end, CopyEnd::sourceFailed);
     EXPECT_EQ(result.error, EBADF);
     EXPECT_EQ(folder.read("target"), "");
