@@ -249,10 +249,13 @@ TEST_F(SignalWhileCopying, leavesOnlyWholeBlocksInTheFinishedList) {
     term.signal(SIGTERM);
     ASSERT_TRUE(term.waitExit(20000));
     expectRestored(term);
+    // Empty when the signal came before the first whole block had reached it.
     const std::string finished = readFile(finishedPath);
-    ASSERT_GE(finished.size(), 4u);
     EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0);
-    EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n") << "ends in the middle of a block";
+    if (!finished.empty()) {
+        ASSERT_GE(finished.size(), 4u);
+        EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n") << "ends in the middle of a block";
+    }
 }
 
 // ---- the list and the finished list one file ----

@@ -98,6 +98,7 @@ struct Behind {
     std::atomic<bool> running = false;
     std::atomic<std::uint64_t> end = 0;
     std::atomic<std::uint64_t> reached = 0;      // of `from`, copied
+    std::atomic<std::uint64_t> wholeEnd = 0;     // of `from`: the last whole end handed over
     std::atomic<std::uint64_t> wholeReached = 0; // of `to`: after the last whole end copied
     std::atomic<bool> failed = false;
     CopyResult result;                           // the thread's, read once it is idle
@@ -140,7 +141,8 @@ void* copyBehindThread(void*) {
                 behind.failed.store(true);
                 break;
             }
-            if (at == end) behind.wholeReached.store(behind.startPosition + (end - behind.startOffset));
+            std::uint64_t whole = behind.wholeEnd.load();
+            if (whole <= at) behind.wholeReached.store(behind.startPosition + (whole - behind.startOffset));
             behind.inStep.store(false);
             // Last: once the program sees it, the stretch is the program's again.
             behind.reached.store(at);
@@ -178,12 +180,14 @@ bool startCopyBehind(int from, std::uint64_t offset, int to, std::uint64_t posit
     behind.failed.store(false);
     behind.reached.store(offset);
     behind.end.store(offset);
+    behind.wholeEnd.store(offset);
     behind.wholeReached.store(position);
     behind.running.store(true);
     return true;
 }
 
-void copyBehindTo(std::uint64_t end) {
+void copyBehindTo(std::uint64_t end, bool whole) {
+    if (whole) behind.wholeEnd.store(end);
     behind.end.store(end);
     behind.work.fetch_add(1);
     behind.work.notify_one();

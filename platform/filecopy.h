@@ -30,8 +30,9 @@ namespace platform {
 // False when no thread can be had: the program then copies for itself.
 bool startCopyBehind(int from, std::uint64_t offset, int to, std::uint64_t position);
 
-// The stretch now reaches `end` of `from`, and ends there whole: a point the target may be cut back to.
-void copyBehindTo(std::uint64_t end);
+// The stretch now reaches `end` of `from`; when `whole`, it ends there whole: a point the target may
+// be cut back to.
+void copyBehindTo(std::uint64_t end, bool whole = true);
 
 // Whether a stretch is running, and whether its copy has failed already.
 bool copyingBehind();

@@ -93,9 +93,9 @@ void finishBehind(TextWriter& writer) {
     takeCopyEnd(writer, result);
 }
 
-// Hands the stretch owed so far, which ends whole, to the copying thread; where there is none, the
-// stretch stays owed and is copied at the next flush.
-void copyBehind(TextWriter& writer) {
+// Hands the stretch owed so far, which ends whole or not, to the copying thread; where there is none,
+// the stretch stays owed and is copied at the next flush.
+void copyBehind(TextWriter& writer, bool whole) {
     if (writer.copySize == 0 || writer.failed) return;
     if (!writer.behind) {
         if (!platform::startCopyBehind(writer.copySource->fd, writer.copyOffset, writer.fd, writer.written)) return;
@@ -104,7 +104,7 @@ void copyBehind(TextWriter& writer) {
     writer.copyOffset += writer.copySize;
     writer.handedOver += writer.copySize;
     writer.copySize = 0;
-    platform::copyBehindTo(writer.copyOffset);
+    platform::copyBehindTo(writer.copyOffset, whole);
 }
 
 // Copies the stretch of a reader's file the writer still owes; afterwards neither points to the other.
@@ -231,6 +231,7 @@ bool isOpen(const TextReader& reader) { return reader.fd >= 0; }
 void closeReader(TextReader& reader) {
     // A writer that still has to copy from this file does so while it is open.
     if (reader.copier != nullptr) flushCopy(*reader.copier);
+    reader.copyAhead = nullptr;
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = -1;
     releaseBuffer(reader);
@@ -240,11 +241,46 @@ void closeReader(TextReader& reader) {
 
 void startBlock(TextReader& reader) {
     reader.keep = reader.at;
-    reader.blockOffset = reader.offset + reader.at;
+    reader.blockOffset = reader.aheadEnd = reader.offset + reader.at;
     reader.dropped = false;
 }
 
+namespace {
+
+// Copies the block's lines up to `upTo`, seen and let go, ahead of its end: a long block that goes out
+// unchanged is copied while it is still being scanned.
+void copyAheadTo(TextReader& reader, std::uint64_t upTo) {
+    TextWriter& writer = *reader.copyAhead;
+    if (!writer.seekable || writer.failed || upTo <= reader.aheadEnd) return;
+    // The whole blocks owed before it go first, as whole: a cut may keep them.
+    if (writer.copySource == &reader && writer.copyOffset + writer.copySize == reader.aheadEnd) copyBehind(writer, true);
+    copyReaderBytes(writer, reader, reader.aheadEnd, upTo - reader.aheadEnd);
+    reader.aheadEnd = upTo;
+    copyBehind(writer, false);
+}
+
+// Takes back what was copied ahead of a block that turns out to need its entries: the file is cut
+// back to the block's start, where the block's lines go again as they are written.
+void takeBackAhead(TextReader& reader) {
+    std::uint64_t ahead = reader.aheadEnd - reader.blockOffset;
+    if (ahead == 0 || reader.copyAhead == nullptr) return;
+    reader.aheadEnd = reader.blockOffset;
+    TextWriter& writer = *reader.copyAhead;
+    flushCopy(writer);
+    if (writer.failed) return;
+    std::uint64_t blockStart = writer.written - ahead;
+    if (::ftruncate(writer.fd, static_cast<off_t>(blockStart)) != 0 ||
+        ::lseek(writer.fd, static_cast<off_t>(blockStart), SEEK_SET) < 0) {
+        writer.failed = true;
+        return;
+    }
+    writer.written = blockStart;
+}
+
+} // namespace
+
 bool reloadBlock(TextReader& reader) {
+    takeBackAhead(reader);
     if (!reader.dropped) return true;
     std::uint64_t keptFrom = reader.offset + reader.keep;
     auto missing = static_cast<std::size_t>(keptFrom - reader.blockOffset);
@@ -275,6 +311,7 @@ bool reloadBlock(TextReader& reader) {
 bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
     // The block's lines seen so far can go: only the one to come has to stay whole in the buffer.
     if (reader.mayDrop && reader.at > reader.keep) {
+        if (reader.copyAhead != nullptr) copyAheadTo(reader, reader.offset + reader.at);
         reader.keep = reader.at;
         reader.dropped = true;
     }
@@ -344,6 +381,8 @@ void startWriting(TextWriter& writer, int fd) {
     writer.failed = false;
     writer.copyEnd = {};
     writer.handedOver = 0;
+    struct stat status {};
+    writer.seekable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
     writer.wholeWritten = 0;
@@ -417,7 +456,7 @@ void markWhole(TextWriter& writer) {
     // With nothing waiting to be written the new point is on the file already.
     if (point == writer.written) dropWrittenEnds(writer);
     // Handed over in large stretches: each one wakes the copying thread.
-    if (writer.copySize >= copyChunk) copyBehind(writer);
+    if (writer.copySize >= copyChunk) copyBehind(writer, true);
 }
 
 void cutToWhole(const TextWriter& writer) {

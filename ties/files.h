@@ -48,6 +48,10 @@ struct TextReader {
     bool mayDrop = false;
     bool dropped = false;
     std::uint64_t blockOffset = 0;
+    // Where the lines let go go at once, copied ahead of the block's end (`aheadEnd`: up to there);
+    // should the block need its entries after all, they are taken back from that file.
+    TextWriter* copyAhead = nullptr;
+    std::uint64_t aheadEnd = 0;
 };
 
 // Only a regular file counts: a folder, device or pipe of that name is no file to read.
@@ -68,7 +72,8 @@ struct LineSpan {
 void startBlock(TextReader& reader);
 
 // Brings back into the buffer the bytes of the current block that were let go while it was scanned,
-// read again from the file. False when the file no longer has them (marked as for any read).
+// read again from the file, and takes back from the reader's copyAhead what was copied of them. False
+// when the file no longer has them (marked as for any read).
 bool reloadBlock(TextReader& reader);
 
 // Whether the file could not be read as it was when it was opened: cut short or a failed read.
@@ -107,6 +112,7 @@ struct TextWriter {
     std::uint64_t copySize = 0;
     std::atomic<bool> behind = false;
     std::uint64_t handedOver = 0;
+    bool seekable = false;                  // a regular file, which bytes written can be taken back from
     // How the last copy from a reader's file failed: targetFailed is a failed write like any other;
     // sourceEnded and sourceFailed (with its errno) say that the file copied from was at fault.
     platform::CopyResult copyEnd;

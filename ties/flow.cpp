@@ -54,6 +54,8 @@ void openResultFiles() {
 }
 
 void processBlocks() {
+    // A long block without a tie goes out while it is still being read.
+    runFiles.result.copyAhead = &runFiles.finished;
     bool fileEnded;
     do {
         fileEnded = readBlock(runFiles.result, entryTable);

@@ -110,7 +110,8 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     std::uint64_t blockSize = blockEnd - resultFile.blockOffset;
     // Lines whose only carriage return is the one of their line end read back as they were written.
     if (allEndInCrLf && !(anyTie && criterionCount > 0)) {
-        table.passThrough = {&resultFile, resultFile.blockOffset, blockSize};
+        // What was copied ahead of the block's end is on its way already.
+        table.passThrough = {&resultFile, resultFile.aheadEnd, blockEnd - resultFile.aheadEnd};
         return fileEnded;
     }
     if (!reloadBlock(resultFile)) return true;

@@ -343,6 +343,8 @@ TEST_P(CopiedAndRewritten, blocksReachTheFinishedListByteForByte) {
     TextWriter writer;
     // A pipe opens for writing once its reader is there.
     while (!createForWriting(writer, finishedFileName, newFinishedFileName)) ASSERT_TRUE(way.pipeTarget);
+    // With the thread, long blocks are copied ahead of their end too.
+    if (way.copyBehind) reader.copyAhead = &writer;
     EntryTable table;
     bool ended = false;
     bool copiedAny = false;
