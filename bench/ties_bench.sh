@@ -1,13 +1,15 @@
 #!/bin/sh
 # The tie tool on a long result list without ties: wall time against cp of the same file, side by
-# side, and the tool's peak resident memory. Usage: bench/ties_bench.sh [lines] [runs]
-# (default 1000000 lines, 9 runs each). Needs build/ties, bash, bc, script(1) and GNU time.
+# side, and the tool's peak resident memory. Usage: bench/ties_bench.sh [lines] [runs] [block]
+# (default 1000000 lines, 9 runs each; block "one" makes the whole list one block, with no closing
+# lines). Needs build/ties, bash, bc, script(1) and GNU time.
 # Like for like: both programs write a file that does not exist yet (deleting a 50 MB file costs
 # about as much as copying it, for cp over an old copy as for the tool over an old RESULT.FIN),
 # and the time is that of the tool's own process, not of the terminal around it.
 set -eu
 lines=${1:-1000000}
 runs=${2:-9}
+shape=${3:-blocks}
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool="$root/build/ties"
 [ -x "$tool" ] || { echo "build/ties is missing: run make first" >&2; exit 1; }
@@ -16,9 +18,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # Blocks of 99 ranked lines, each block closed by a heading: no two neighbours share a rank.
-awk -v lines="$lines" 'BEGIN {
+awk -v lines="$lines" -v shape="$shape" 'BEGIN {
     for (n = 0; n < lines; n++) {
-        if (n % 100 == 99) printf "Group %d of the list, unranked line closing the block\r\n", n / 100
+        if (n % 100 == 99 && shape != "one") printf "Group %d of the list, unranked line closing the block\r\n", n / 100
         else printf "%3d Competitor %-8d Club %-12s %6d\r\n", n % 100 + 1, n, "Northfield", 600 - n % 100
     }
 }' >RESULT.TXT
@@ -56,5 +58,5 @@ medianRatio=$(echo "scale=2; $(median <ties.times) / $(median <cp.times)" | bc)
 echo "lines: $lines ($size bytes), best of $runs"
 echo "cp:    ${cpBest} s (all: $(sort -n cp.times | paste -sd' '))"
 echo "ties:  ${tiesBest} s (all: $(sort -n ties.times | paste -sd' '))"
-echo "ratio of the best times: ${ratio}, of the medians: ${medianRatio} (budget 2.00)"
+echo "ratio of the best times: ${ratio}, of the medians: ${medianRatio} (goal 1.25, 2.00 for one block)"
 echo "peak RSS of ties: $(cat rss.txt) KB (budget 8192 KB)"

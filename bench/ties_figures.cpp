@@ -1,4 +1,5 @@
-// The tie tool on long result lists without ties: wall time against cp of the same file, and peak memory.
+// The tie tool on long result lists without ties: wall time against cp of the same file, its growth
+// with the list's length, and peak memory.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,16 +23,18 @@ namespace fs = std::filesystem;
 const std::string ties = BENCH_BUILD_DIR "/ties";
 
 constexpr long longList = 1000000;
+constexpr long longerList = 4000000;
 constexpr long shortList = 10000;
 constexpr int sideBySideRounds = 5;
 
-// Blocks of 99 ranked lines, each closed by a heading: no two neighbours share a rank, so no tie.
-void writeResultList(const fs::path& folder, long lines) {
+// Blocks of 99 ranked lines, each closed by a heading: no two neighbours share a rank, so no tie. As
+// one block, the headings are left out: a million ranked lines and not one closing line.
+void writeResultList(const fs::path& folder, long lines, bool oneBlock = false) {
     std::string text;
     text.reserve(static_cast<std::size_t>(lines) * 50);
     char line[96];
     for (long n = 0; n < lines; ++n) {
-        if (n % 100 == 99) {
+        if (n % 100 == 99 && !oneBlock) {
             std::snprintf(line, sizeof line, "Group %ld of the list, unranked line closing the block\r\n", n / 100);
         } else {
             std::snprintf(line, sizeof line, "%3ld Competitor %-8ld Club %-12s %6ld\r\n", n % 100 + 1, n, "Northfield",
@@ -95,6 +98,82 @@ void addPeakMemory(long lines, const WrapperReport& measured) {
               "MB", 8);
 }
 
+
+// The two side by side on the list in the folder, medians of the turns; a negative copy time when
+// one of them failed (the reason in `failure`).
+struct SideBySide {
+    double copyTime = -1;
+    double tiesTime = -1;
+    WrapperReport last;
+    std::string failure;
+};
+
+SideBySide sideBySide(const fs::path& folder) {
+    SideBySide result;
+    const fs::path list = folder / "RESULT.TXT";
+    const fs::path copy = folder / "copy.txt";
+    const std::string cp = copyProgram();
+    std::vector<double> copyTimes;
+    std::vector<double> tiesTimes;
+    // Side by side: the two take turns, each on the file the other just read, and each after the
+    // other's written copy went to disk, so that neither pays for the other's write-back. Like for
+    // like, both write a file that does not exist yet: deleting an old 50 MB copy costs about as much
+    // as making it, for cp as for the tool over an old RESULT.FIN.
+    for (int round = 0; round < sideBySideRounds; ++round) {
+        fs::remove(copy);
+        ::sync();
+        const double start = now();
+        if (runQuietly({cp, list.string(), copy.string()}) != 0) {
+            result.failure = "cp failed";
+            return result;
+        }
+        copyTimes.push_back(now() - start);
+        fs::remove(folder / "RESULT.FIN");
+        ::sync();
+        result.last = runTies(folder);
+        if (result.last.peakKb < 0) {
+            result.failure = "ties did not end normally";
+            return result;
+        }
+        tiesTimes.push_back(result.last.seconds);
+    }
+    fs::remove(copy);
+    if (!sameFiles(list, folder / "RESULT.FIN")) {
+        result.failure = "RESULT.FIN differs from RESULT.TXT";
+        return result;
+    }
+    result.copyTime = median(copyTimes);
+    result.tiesTime = median(tiesTimes);
+    return result;
+}
+
+void addAgainstCopy(const char* figure, const fs::path& folder, const SideBySide& measured, double goal) {
+    addFigure(figure, measured.tiesTime / measured.copyTime, "x", goal);
+    char note[200];
+    std::snprintf(note, sizeof note, "%s: %.1f ms against %.1f ms for %.1f MB (medians of %d turns each).", figure,
+                  measured.tiesTime * 1000, measured.copyTime * 1000,
+                  static_cast<double>(fs::file_size(folder / "RESULT.TXT")) / 1e6, sideBySideRounds);
+    addNote(note);
+}
+
+// The tool's time on the longer list against the shorter one, medians of turns taken in turn; a
+// negative one when a run failed.
+double growthOf(const fs::path& shorter, const fs::path& longer, double& longerTime) {
+    std::vector<double> shortTimes;
+    std::vector<double> longTimes;
+    for (int round = 0; round < sideBySideRounds; ++round) {
+        for (const fs::path* folder : {&shorter, &longer}) {
+            fs::remove(*folder / "RESULT.FIN");
+            ::sync();
+            const WrapperReport measured = runTies(*folder);
+            if (measured.peakKb < 0) return -1;
+            (folder == &shorter ? shortTimes : longTimes).push_back(measured.seconds);
+        }
+    }
+    longerTime = median(longTimes);
+    return longerTime / median(shortTimes);
+}
+
 } // namespace
 
 void measureTieTool() {
@@ -105,55 +184,54 @@ void measureTieTool() {
         return;
     }
     writeResultList(folder.path, longList);
-    const fs::path list = folder.path / "RESULT.TXT";
-    const fs::path copy = folder.path / "copy.txt";
-    const std::string cp = copyProgram();
-    std::vector<double> copyTimes;
-    std::vector<double> tiesTimes;
-    WrapperReport last;
-    // Side by side: the two take turns, each on the file the other just read, and each after the
-    // other's written copy went to disk, so that neither pays for the other's write-back. Like for
-    // like, both write a file that does not exist yet: deleting an old 50 MB copy costs about as much
-    // as making it, for cp as for the tool over an old RESULT.FIN.
-    for (int round = 0; round < sideBySideRounds; ++round) {
-        fs::remove(copy);
-        ::sync();
-        const double start = now();
-        if (runQuietly({cp, list.string(), copy.string()}) != 0) {
-            addFailure(figure, "cp failed");
-            return;
-        }
-        copyTimes.push_back(now() - start);
-        fs::remove(folder.path / "RESULT.FIN");
-        ::sync();
-        last = runTies(folder.path);
-        if (last.peakKb < 0) {
-            addFailure(figure, "ties did not end normally");
-            return;
-        }
-        tiesTimes.push_back(last.seconds);
-    }
-    if (!sameFiles(list, folder.path / "RESULT.FIN")) {
-        addFailure(figure, "RESULT.FIN differs from RESULT.TXT");
+    const SideBySide measured = sideBySide(folder.path);
+    if (measured.copyTime < 0) {
+        addFailure(figure, measured.failure);
         return;
     }
-    const double copyTime = median(copyTimes);
-    const double tiesTime = median(tiesTimes);
-    addFigure(figure, tiesTime / copyTime, "x", 2);
-    char note[160];
-    std::snprintf(note, sizeof note, "ties against cp: %.1f ms against %.1f ms for %.1f MB (medians of %d turns each).",
-                  tiesTime * 1000, copyTime * 1000, static_cast<double>(fs::file_size(list)) / 1e6, sideBySideRounds);
-    addNote(note);
-    addPeakMemory(longList, last);
+    addAgainstCopy(figure, folder.path, measured, 1.25);
+    addPeakMemory(longList, measured.last);
+
+    const char* oneBlockFigure = "ties: one block of 1,000,000 lines, wall time against cp";
+    const char* oneBlockMemory = "ties: peak resident memory, one block of 1,000,000 lines, against the block's size";
+    {
+        ScratchFolder block;
+        writeResultList(block.path, longList, true);
+        const SideBySide oneBlock = sideBySide(block.path);
+        if (oneBlock.copyTime < 0) {
+            addFailure(oneBlockFigure, oneBlock.failure);
+        } else {
+            addAgainstCopy(oneBlockFigure, block.path, oneBlock, 2);
+            const double blockBytes = static_cast<double>(fs::file_size(block.path / "RESULT.TXT"));
+            addFigure(oneBlockMemory, static_cast<double>(oneBlock.last.peakKb) * 1024 / blockBytes, "x", 1.1);
+        }
+    }
+
+    const char* growthFigure = "ties: 4,000,000 lines against 1,000,000 lines, wall time";
+    {
+        ScratchFolder longer;
+        writeResultList(longer.path, longerList);
+        double longerTime = 0;
+        const double growth = growthOf(folder.path, longer.path, longerTime);
+        if (growth < 0) {
+            addFailure(growthFigure, "ties did not end normally");
+        } else {
+            addFigure(growthFigure, growth, "x", 4.4);
+            char note[160];
+            std::snprintf(note, sizeof note, "ties, 4,000,000 lines: %.1f ms (median of %d turns).", longerTime * 1000,
+                          sideBySideRounds);
+            addNote(note);
+        }
+    }
 
     ScratchFolder small;
     writeResultList(small.path, shortList);
-    const WrapperReport measured = runTies(small.path);
-    if (measured.peakKb < 0) {
+    const WrapperReport smallRun = runTies(small.path);
+    if (smallRun.peakKb < 0) {
         addFailure("ties: peak resident memory, " + std::to_string(shortList) + " lines", "no normal end");
         return;
     }
-    addPeakMemory(shortList, measured);
+    addPeakMemory(shortList, smallRun);
 
     const char* tieFigure = "ties: peak resident memory, one tie of 10,000,000 entries, against the list's size";
     ScratchFolder tie;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,12 +176,20 @@ TEST_F(FullTmpfs, underTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
 
 // ---- the list cut short during the run ----
 
-using ListCutShort = InFolder;
+// Where another program cuts RESULT.TXT while the tool waits in a dialog far into it: bytes kept of
+// what follows the tie.
+struct CutCase {
+    const char* name;
+    std::size_t keptAfterTie;
+};
 
-// Another program empties RESULT.TXT while the tool waits in a dialog far into it: the tool takes the
-// list as ending where it could read no more, finishes normally, and what it wrote is the list's
-// start, the tie settled.
-TEST_F(ListCutShort, endsTheListWhereItCouldReadNoMore) {
+void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
+
+class ListCutShort : public InFolder, public ::testing::WithParamInterface<CutCase> {};
+
+// The tool reports the change instead of finishing, and what it wrote is the list's start, the tie
+// settled, and at most whole blocks of what the file still held after it: never a cut line.
+TEST_P(ListCutShort, endsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
     const std::string before = listWithoutTies(1500000);
     const std::string tie = "  1 Tom Hale           594\r\n  1 Mia Kross          594\r\n\r\n";
     const std::string settled = "  1 Mia Kross          594 Inner tens   7\r\n  2 Tom Hale           594 Inner tens   0\r\n\r\n";
@@ -188,23 +198,64 @@ TEST_F(ListCutShort, endsTheListWhereItCouldReadNoMore) {
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0", 10000)) << term.screenText();
-    fs::resize_file(folder.path / "RESULT.TXT", 0);
+    const std::size_t kept = GetParam().keptAfterTie;
+    fs::resize_file(folder.path / "RESULT.TXT", before.size() + tie.size() + kept);
     // Tom's score stays 0; Mia's is 7.
     term.send(testsupport::keyDown);
     dialog::typeScoresAndAccept(term, {"7"});
-    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
+    ASSERT_TRUE(term.waitForText("***Error: RESULT.TXT changed while it was read!", 10000)) << term.screenText();
+    ASSERT_TRUE(term.waitExit());
+    EXPECT_TRUE(term.exitedWith(1)) << term.exitDescription();
     expectRestored(term);
+    EXPECT_FALSE(term.contains("Finished."));
     const std::string finished = readFile(folder.path / "RESULT.FIN");
     ASSERT_GE(finished.size(), before.size() + settled.size());
     EXPECT_TRUE(finished.compare(0, before.size() + settled.size(), before + settled) == 0);
-    // After the tie, what had been read of the rest: whole lines, the last one perhaps cut, and
-    // ended like every line.
     std::string rest = finished.substr(before.size() + settled.size());
-    EXPECT_LT(rest.size(), after.size());
-    ASSERT_GE(rest.size(), 2u);
-    EXPECT_EQ(rest.substr(rest.size() - 2), "\r\n");
-    std::string lastLineCut = rest.substr(0, rest.size() - 2);
-    EXPECT_TRUE(after.compare(0, lastLineCut.size(), lastLineCut) == 0);
+    EXPECT_LE(rest.size(), kept);
+    EXPECT_TRUE(after.compare(0, rest.size(), rest) == 0);
+    if (!rest.empty()) {
+        EXPECT_EQ(rest.substr(rest.size() - 4), "\r\n\r\n") << "a block cut short";
+    }
+}
+
+const CutCase cutCases[] = {
+    {"emptied", 0},
+    {"cutInsideALineRightAfterTheTie", 1017},
+    {"cutPastWhatOneReadBrings", 2500017},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ListCutShort, ::testing::ValuesIn(cutCases),
+                         [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
+
+// ---- a signal while the list is copied ----
+
+using SignalWhileCopying = InFolder;
+
+// SIGTERM once RESULT.FIN has begun to fill, while the unchanged blocks are still being copied: the
+// finished list holds the list's start, up to the end of a block, and nothing after.
+TEST_F(SignalWhileCopying, leavesOnlyWholeBlocksInTheFinishedList) {
+    std::string list = listWithoutTies(100000000);
+    list.resize(list.rfind("\r\n\r\n") + 4); // whole blocks, should the run end first
+    writeFile(folder.path / "RESULT.TXT", list);
+    writeFile(folder.path / "RULES.TIE", oneCriterion);
+    ASSERT_TRUE(term.start(ties, {}, options()));
+    const fs::path finishedPath = folder.path / "RESULT.FIN";
+    auto begunToFill = [&] {
+        std::error_code error;
+        return fs::file_size(finishedPath, error) > 0 && !error;
+    };
+    ASSERT_TRUE(term.waitUntil(begunToFill, 20000)) << term.screenText();
+    term.signal(SIGTERM);
+    ASSERT_TRUE(term.waitExit(20000));
+    expectRestored(term);
+    // Empty when the signal came before the first whole block had reached it.
+    const std::string finished = readFile(finishedPath);
+    EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0);
+    if (!finished.empty()) {
+        ASSERT_GE(finished.size(), 4u);
+        EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n") << "ends in the middle of a block";
+    }
 }
 
 // ---- the list and the finished list one file ----

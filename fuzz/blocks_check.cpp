@@ -8,6 +8,7 @@
 
 #include "fuzz/checks.h"
 #include "fuzz/workfolder.h"
+#include "platform/filecopy_testing.h"
 #include "ties/files.h"
 #include "ties/resolve.h"
 #include "ties/results.h"
@@ -130,8 +131,13 @@ std::string settleBlock(ties::EntryTable& table, std::mt19937& random) {
     return "";
 }
 
-std::string blockLines(const ties::EntryTable& table) {
-    std::string out(table.passThrough.bytes);
+// The block as it goes out; a block passed through unchanged from its start, part of which may have
+// been copied ahead of its end.
+std::string blockLines(const std::vector<std::uint8_t>& file, const ties::TextReader& reader, const ties::EntryTable& table) {
+    std::string out;
+    if (table.passThrough.reader != nullptr)
+        out.assign(file.begin() + static_cast<std::ptrdiff_t>(reader.blockOffset),
+                   file.begin() + static_cast<std::ptrdiff_t>(table.passThrough.offset + table.passThrough.size));
     for (const ties::Entry& entry : ties::entriesOf(table)) {
         out += ties::lineText(table, entry);
         if (entry.decidedBy != 0) out += " " + ties::annotation(ties::criteria[entry.decidedBy].text, entry.score);
@@ -154,6 +160,12 @@ std::string checkBlocks(Bytes data) {
         ties::closeReader(reader);
         return "could not create the finished file";
     }
+    // The kernel's copy and the plain one it falls back to, each with and without the copying thread.
+    platform::setPlainCopyForTest((data.size() & 1) != 0);
+    const bool copyBehind = (data.size() & 2) != 0;
+    // With the thread, long blocks are copied ahead of their end too, and taken back when they turn
+    // out to need their entries.
+    if (copyBehind) reader.copyAhead = &writer;
     ties::EntryTable table;
     bool ended = false;
     bool written = true;
@@ -169,12 +181,16 @@ std::string checkBlocks(Bytes data) {
         std::vector<std::string> texts = textsOf(table);
         broken = settleBlock(table, random);
         if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";
-        expected += blockLines(table);
+        expected += blockLines(file, reader, table);
         ties::writeBlock(writer, table);
+        // Whole points hand the blocks copied unchanged to the copying thread; without them the
+        // copies wait for the next flush.
+        if (copyBehind) ties::markWhole(writer);
         written = ties::flushIfFull(writer);
     }
     written = ties::closeWriter(writer) && written;
     ties::closeReader(reader);
+    platform::setPlainCopyForTest(false);
     if (!broken.empty()) return broken;
     if (!written) return "writing the finished file failed";
     const std::string finished = readWorkFile("RESULT.FIN");

@@ -22,6 +22,7 @@ constexpr std::size_t readStep = 1024 * 1024;
 // A buffer grown for one huge block is given back once that block is done.
 constexpr std::size_t keptBufferCapacity = 4 * readStep;
 constexpr std::size_t writeChunk = 64 * 1024;
+constexpr std::size_t copyChunk = readStep;
 
 // A buffer that once held a huge block is given back rather than kept for the rest of the run.
 constexpr std::size_t keptPendingCapacity = 4 * writeChunk;
@@ -71,15 +72,50 @@ void flushPending(TextWriter& writer) {
     dropWrittenEnds(writer);
 }
 
-// Writes what the writer borrowed from a reader's buffer; afterwards neither points to the other.
-void flushBorrowed(TextWriter& writer) {
-    if (!writer.borrowed.empty() && !writer.failed &&
-        !writeAll(writer.fd, writer.borrowed.data(), writer.borrowed.size(), writer.written))
-        writer.failed = true;
+void forgetCopy(TextWriter& writer) {
+    if (writer.copySource != nullptr) writer.copySource->copier = nullptr;
+    writer.copySource = nullptr;
+    writer.copySize = 0;
+}
+
+void takeCopyEnd(TextWriter& writer, const platform::CopyResult& result) {
+    writer.written += result.copied;
+    if (result.end == platform::CopyEnd::done) return;
+    writer.copyEnd = result;
+    writer.failed = true;
+}
+
+// Waits for the copying thread to copy what it was handed, and takes over what it did.
+void finishBehind(TextWriter& writer) {
+    if (!writer.behind) return;
+    platform::CopyResult result = platform::finishCopyBehind();
+    writer.behind = false;
+    writer.handedOver = 0;
+    takeCopyEnd(writer, result);
+}
+
+// Hands the stretch owed so far, which ends whole or not, to the copying thread; where there is none,
+// the stretch stays owed and is copied at the next flush.
+void copyBehind(TextWriter& writer, bool whole) {
+    if (writer.copySize == 0 || writer.failed) return;
+    if (!writer.behind) {
+        if (!platform::startCopyBehind(writer.copySource->fd, writer.copyOffset, writer.fd, writer.written)) return;
+        writer.behind = true;
+    }
+    writer.copyOffset += writer.copySize;
+    writer.handedOver += writer.copySize;
+    writer.copySize = 0;
+    platform::copyBehindTo(writer.copyOffset, whole);
+}
+
+// Copies the stretch of a reader's file the writer still owes; afterwards neither points to the other.
+void flushCopy(TextWriter& writer) {
+    finishBehind(writer);
+    if (writer.copySize > 0 && !writer.failed) {
+        takeCopyEnd(writer, platform::copyFileBytes(writer.copySource->fd, writer.copyOffset, writer.fd, writer.copySize));
+    }
     dropWrittenEnds(writer);
-    writer.borrowed = {};
-    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
-    writer.lender = nullptr;
+    forgetCopy(writer);
 }
 
 void releaseBuffer(TextReader& reader) {
@@ -96,14 +132,37 @@ bool resizeBuffer(TextReader& reader, std::size_t capacity) {
     return true;
 }
 
+// Reads from the file into `to` at `from` until `size` bytes came; false, the reader marked, when the
+// file ended before them or a read failed.
+bool readAll(TextReader& reader, char* to, std::uint64_t from, std::size_t size) {
+    while (size > 0) {
+        ssize_t got = ::pread(reader.fd, to, size, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) reader.readError = errno;
+            else reader.shortened = true;
+            reader.exhausted = true;
+            return false;
+        }
+        to += got;
+        from += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // Reads more of the file after what the buffer holds, keeping the bytes from `keep` on. False when
-// the file has nothing more: its end, a read error, or the mark that ends it.
+// the file has nothing more: its end (as it was opened), a read error, or the mark that ends it.
 bool readMore(TextReader& reader) {
     if (reader.exhausted || reader.fd < 0) return false;
-    // The bytes are about to move: whatever a writer still has to take from here goes first.
-    if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
+    std::uint64_t left = reader.size - (reader.offset + reader.end);
+    if (left == 0) {
+        reader.exhausted = true;
+        return false;
+    }
     std::size_t kept = reader.end - reader.keep;
     if (reader.keep > 0) std::memmove(reader.buffer, reader.buffer + reader.keep, kept);
+    reader.offset += reader.keep;
     reader.at -= reader.keep;
     reader.end = kept;
     reader.keep = 0;
@@ -115,15 +174,11 @@ bool readMore(TextReader& reader) {
         reader.exhausted = true; // no room for more counts as the end, like a read error
         return false;
     }
-    ssize_t got;
-    do got = ::read(reader.fd, reader.buffer + reader.end, reader.capacity - reader.end);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        reader.exhausted = true; // a read error counts as the end
-        return false;
-    }
+    // Each read fills the room there is: fewer and larger reads.
+    std::size_t wantedBytes = static_cast<std::size_t>(std::min<std::uint64_t>(reader.capacity - reader.end, left));
+    if (!readAll(reader, reader.buffer + reader.end, reader.offset + reader.end, wantedBytes)) return false;
     std::size_t oldEnd = reader.end;
-    reader.end += static_cast<std::size_t>(got);
+    reader.end += wantedBytes;
     if (const void* mark = std::memchr(reader.buffer + oldEnd, endOfFileMark, reader.end - oldEnd)) {
         reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer);
         reader.exhausted = true;
@@ -209,6 +264,11 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
         reader.fd = fd;
         reader.keep = reader.at = reader.end = 0;
         reader.exhausted = false;
+        reader.offset = 0;
+        reader.size = static_cast<std::uint64_t>(status.st_size);
+        reader.shortened = false;
+        reader.readError = 0;
+        reader.mayDrop = reader.dropped = false;
         return true;
     }
     return false;
@@ -217,7 +277,9 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
 bool isOpen(const TextReader& reader) { return reader.fd >= 0; }
 
 void closeReader(TextReader& reader) {
-    if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
+    // A writer that still has to copy from this file does so while it is open.
+    if (reader.copier != nullptr) flushCopy(*reader.copier);
+    reader.copyAhead = nullptr;
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = -1;
     releaseBuffer(reader);
@@ -225,9 +287,82 @@ void closeReader(TextReader& reader) {
     reader.exhausted = true;
 }
 
-void startBlock(TextReader& reader) { reader.keep = reader.at; }
+void startBlock(TextReader& reader) {
+    reader.keep = reader.at;
+    reader.blockOffset = reader.aheadEnd = reader.offset + reader.at;
+    reader.dropped = false;
+}
+
+namespace {
+
+// Copies the block's lines up to `upTo`, seen and let go, ahead of its end: a long block that goes out
+// unchanged is copied while it is still being scanned.
+void copyAheadTo(TextReader& reader, std::uint64_t upTo) {
+    TextWriter& writer = *reader.copyAhead;
+    if (!writer.seekable || writer.failed || upTo <= reader.aheadEnd) return;
+    // The whole blocks owed before it go first, as whole: a cut may keep them.
+    if (writer.copySource == &reader && writer.copyOffset + writer.copySize == reader.aheadEnd) copyBehind(writer, true);
+    copyReaderBytes(writer, reader, reader.aheadEnd, upTo - reader.aheadEnd);
+    reader.aheadEnd = upTo;
+    copyBehind(writer, false);
+}
+
+// Takes back what was copied ahead of a block that turns out to need its entries: the file is cut
+// back to the block's start, where the block's lines go again as they are written.
+void takeBackAhead(TextReader& reader) {
+    std::uint64_t ahead = reader.aheadEnd - reader.blockOffset;
+    if (ahead == 0 || reader.copyAhead == nullptr) return;
+    reader.aheadEnd = reader.blockOffset;
+    TextWriter& writer = *reader.copyAhead;
+    flushCopy(writer);
+    if (writer.failed) return;
+    std::uint64_t blockStart = writer.written - ahead;
+    if (::ftruncate(writer.fd, static_cast<off_t>(blockStart)) != 0 ||
+        ::lseek(writer.fd, static_cast<off_t>(blockStart), SEEK_SET) < 0) {
+        writer.failed = true;
+        return;
+    }
+    writer.written = blockStart;
+}
+
+} // namespace
+
+bool reloadBlock(TextReader& reader) {
+    takeBackAhead(reader);
+    if (!reader.dropped) return true;
+    std::uint64_t keptFrom = reader.offset + reader.keep;
+    auto missing = static_cast<std::size_t>(keptFrom - reader.blockOffset);
+    std::size_t kept = reader.end - reader.keep;
+    // Exactly the block and what was read after it: a huge block costs no more than its bytes.
+    auto* whole = static_cast<char*>(std::malloc(missing + kept));
+    if (whole == nullptr) {
+        reader.readError = ENOMEM;
+        reader.exhausted = true;
+        return false;
+    }
+    if (!readAll(reader, whole, reader.blockOffset, missing)) {
+        std::free(whole);
+        return false;
+    }
+    if (kept > 0) std::memcpy(whole + missing, reader.buffer + reader.keep, kept);
+    std::free(reader.buffer);
+    reader.buffer = whole;
+    reader.capacity = missing + kept;
+    reader.at = reader.at - reader.keep + missing;
+    reader.end = missing + kept;
+    reader.keep = 0;
+    reader.offset = reader.blockOffset;
+    reader.dropped = false;
+    return true;
+}
 
 bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
+    // The block's lines seen so far can go: only the one to come has to stay whole in the buffer.
+    if (reader.mayDrop && reader.at > reader.keep) {
+        if (reader.copyAhead != nullptr) copyAheadTo(reader, reader.offset + reader.at);
+        reader.keep = reader.at;
+        reader.dropped = true;
+    }
     line.start = reader.at - reader.keep;
     std::size_t searched = reader.end - reader.keep; // from the block start: no line feed before this
     bool ended = false;
@@ -247,6 +382,8 @@ bool nextLineAfterRefill(TextReader& reader, LineSpan& line) {
     line.endsInCrLf = ended && line.size > 0 && text[line.size - 1] == '\r';
     std::size_t returns = static_cast<std::size_t>(std::count(text, text + line.size, '\r'));
     line.otherReturns = returns > (line.endsInCrLf ? 1u : 0u);
+    // What was read of a line when the file turned out not to be as it was opened is no line.
+    if (!ended && readFailed(reader)) return false;
     // At the end of the file, a line of nothing but carriage returns is no line.
     return ended || returns < line.size;
 }
@@ -290,6 +427,10 @@ void startWriting(TextWriter& writer, int fd) {
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
+    writer.copyEnd = {};
+    writer.handedOver = 0;
+    struct stat status {};
+    writer.seekable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     writer.written = 0;
     writer.wholeEnds.assign(1, 0);
     writer.wholeWritten = 0;
@@ -322,50 +463,58 @@ bool isOpen(const TextWriter& writer) { return writer.fd >= 0; }
 
 void writeBytes(TextWriter& writer, std::string_view bytes) {
     if (bytes.empty()) return;
-    if (!writer.borrowed.empty()) flushBorrowed(writer);
+    if (writer.copySize > 0 || writer.behind) flushCopy(writer);
     writer.pending.append(bytes);
 }
 
 void writeLineEnd(TextWriter& writer) { writeBytes(writer, "\r\n"); }
 
-void writeReaderBytes(TextWriter& writer, TextReader& reader, std::string_view bytes) {
-    if (bytes.empty()) return;
+void copyReaderBytes(TextWriter& writer, TextReader& reader, std::uint64_t offset, std::uint64_t size) {
+    if (size == 0) return;
     if (!writer.pending.empty()) flushPending(writer);
-    if (reader.borrower != nullptr && reader.borrower != &writer) flushBorrowed(*reader.borrower);
-    bool follows = writer.lender == &reader && writer.borrowed.data() + writer.borrowed.size() == bytes.data();
-    if (!writer.borrowed.empty() && !follows) flushBorrowed(writer);
-    writer.borrowed = writer.borrowed.empty() ? bytes
-                                              : std::string_view(writer.borrowed.data(), writer.borrowed.size() + bytes.size());
-    writer.lender = &reader;
-    reader.borrower = &writer;
+    if (reader.copier != nullptr && reader.copier != &writer) flushCopy(*reader.copier);
+    // A stretch that follows the one owed is one copy with it.
+    bool follows = writer.copySource == &reader && writer.copyOffset + writer.copySize == offset;
+    if ((writer.copySize > 0 || writer.behind) && !follows) flushCopy(writer);
+    if (writer.copySize == 0) writer.copyOffset = offset;
+    writer.copySize += size;
+    writer.copySource = &reader;
+    reader.copier = &writer;
 }
 
 bool flushWriter(TextWriter& writer) {
     if (writer.fd < 0) return !writer.failed;
-    flushBorrowed(writer);
+    flushCopy(writer);
     flushPending(writer);
     return !writer.failed;
 }
 
 bool flushIfFull(TextWriter& writer) {
-    // Borrowed bytes wait for the reader to need its room: fewer and larger writes.
-    if (writer.pending.size() < writeChunk) return !writer.failed;
+    // A copy that failed behind the reader ends the copying at once, so that the failure is known.
+    if (writer.behind && platform::copyBehindFailed()) return flushWriter(writer);
+    // A copy owed goes while the bytes it copies are still in the processor's cache from being read.
+    if (writer.pending.size() < writeChunk && writer.copySize < copyChunk) return !writer.failed;
     return flushWriter(writer);
 }
 
 void markWhole(TextWriter& writer) {
     if (writer.failed) return;
-    std::uint64_t point = writer.written + writer.pending.size() + writer.borrowed.size();
+    std::uint64_t point = writer.written + writer.handedOver + writer.pending.size() + writer.copySize;
     writer.wholeEnds.push_back(point);
     // With nothing waiting to be written the new point is on the file already.
     if (point == writer.written) dropWrittenEnds(writer);
+    // Handed over in large stretches: each one wakes the copying thread.
+    if (writer.copySize >= copyChunk) copyBehind(writer, true);
 }
 
 void cutToWhole(const TextWriter& writer) {
     int fd = writer.fd;
     if (fd < 0) return;
     // The file's own size rather than `written`: a signal may come while a write is under way.
-    auto whole = static_cast<off_t>(writer.wholeWritten.load(std::memory_order_relaxed));
+    std::uint64_t wholeEnd = writer.wholeWritten.load(std::memory_order_relaxed);
+    // The copying thread writes no more from here on; what it copied whole counts.
+    if (writer.behind) wholeEnd = std::max(wholeEnd, platform::stopCopyBehind());
+    auto whole = static_cast<off_t>(wholeEnd);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || status.st_size <= whole) return;
     // A cut that fails leaves the file as it was: on the way out there is nothing more to do about it.
@@ -379,9 +528,8 @@ bool syncWriter(TextWriter& writer) {
 }
 
 void abandonWriter(TextWriter& writer) {
-    writer.borrowed = {};
-    if (writer.lender != nullptr) writer.lender->borrower = nullptr;
-    writer.lender = nullptr;
+    finishBehind(writer);
+    forgetCopy(writer);
     writer.pending.clear();
     if (writer.fd >= 0) ::close(writer.fd);
     writer.fd = -1;

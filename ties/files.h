@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/filecopy.h"
+
 namespace ties {
 
 // The four names the tool ever touches, and the spelling a new file gets.
@@ -26,17 +28,31 @@ struct TextWriter;
 
 // A file open for reading. A read error, the end of the data or character 26 exhausts it. The file
 // is read into a buffer of our own, which keeps every byte from `keep` on, so a whole block of lines
-// can be looked at in place; it grows only when one block does not fit. The bytes are ours once
-// read: a file that another program cuts short while the tool reads it simply ends there.
+// can be looked at in place; it grows only when one block does not fit. Only the bytes the file had
+// when it was opened are read: a file that another program cuts short while the tool reads it, or
+// whose read fails, is marked (`shortened`, `readError`) rather than taken as ending there.
 struct TextReader {
     int fd = -1;
     char* buffer = nullptr;         // the bytes read and not yet done with
     std::size_t capacity = 0;       // of the buffer
-    TextWriter* borrower = nullptr; // holds bytes of this buffer still to be written
+    TextWriter* copier = nullptr;   // still has to copy bytes of this file
     std::size_t keep = 0;
     std::size_t at = 0;
     std::size_t end = 0;
     bool exhausted = false;
+    std::uint64_t offset = 0;       // where in the file the buffer starts
+    std::uint64_t size = 0;         // the file's size when it was opened
+    bool shortened = false;         // the file ended before that size
+    int readError = 0;              // errno of a failed read, or 0
+    // While a block that can go out as it came in is scanned, its lines already seen need not stay
+    // in the buffer (`mayDrop`); `dropped` tells that some went, and `blockOffset` where it starts.
+    bool mayDrop = false;
+    bool dropped = false;
+    std::uint64_t blockOffset = 0;
+    // Where the lines let go go at once, copied ahead of the block's end (`aheadEnd`: up to there);
+    // should the block need its entries after all, they are taken back from that file.
+    TextWriter* copyAhead = nullptr;
+    std::uint64_t aheadEnd = 0;
 };
 
 // Only a regular file counts: a folder, device or pipe of that name is no file to read.
@@ -60,8 +76,17 @@ struct LineSpan {
     bool otherReturns = true;      // carriage returns stand in it other than the one of a CR LF
 };
 
-// The bytes from here on stay in the buffer, where the block's lines can be seen, until the next call.
+// The bytes from here on stay in the buffer, where the block's lines can be seen, until the next call
+// (unless `mayDrop` lets them go).
 void startBlock(TextReader& reader);
+
+// Brings back into the buffer the bytes of the current block that were let go while it was scanned,
+// read again from the file, and takes back from the reader's copyAhead what was copied of them. False
+// when the file no longer has them (marked as for any read).
+bool reloadBlock(TextReader& reader);
+
+// Whether the file could not be read as it was when it was opened: cut short or a failed read.
+inline bool readFailed(const TextReader& reader) { return reader.shortened || reader.readError != 0; }
 
 // The next line when its line feed is not yet in the buffer: reads on until it comes or the file
 // ends. False when the file ends before any character of a line.
@@ -83,14 +108,23 @@ int peekChar(TextReader& reader);
 int getChar(TextReader& reader);
 
 // A file open for writing. Text collects in `pending` until a flush writes it in one go. Bytes taken
-// over unchanged from a reader are not copied: they are written from the reader's buffer (`borrowed`)
-// at the next flush, before other text, or before that reader moves them.
+// over unchanged from a reader's file are not read at all: the stretch of that file they fill
+// (`copySource`, `copyOffset`, `copySize`) is copied file to file, before other text, or before that
+// reader is closed. At each whole point the stretch goes to a copying thread (`behind`) that copies
+// it while the reader reads on; what it still has to copy (`handedOver`) counts as written later.
 struct TextWriter {
     int fd = -1;
     std::string pending;
     bool failed = false;
-    std::string_view borrowed;
-    TextReader* lender = nullptr;
+    TextReader* copySource = nullptr;
+    std::uint64_t copyOffset = 0;
+    std::uint64_t copySize = 0;
+    std::atomic<bool> behind = false;
+    std::uint64_t handedOver = 0;
+    bool seekable = false;                  // a regular file, which bytes written can be taken back from
+    // How the last copy from a reader's file failed: targetFailed is a failed write like any other;
+    // sourceEnded and sourceFailed (with its errno) say that the file copied from was at fault.
+    platform::CopyResult copyEnd;
     std::uint64_t written = 0;              // bytes that reached the file
     std::vector<std::uint64_t> wholeEnds;   // where the text handed in so far could be cut whole
     // The last of those that reached the file: what a signal's clean-up cuts the file back to.
@@ -128,8 +162,8 @@ bool isOpen(const TextWriter& writer);
 void writeBytes(TextWriter& writer, std::string_view bytes);
 void writeLineEnd(TextWriter& writer);
 
-// Appends bytes of the reader's current block (from blockBytes) as they are.
-void writeReaderBytes(TextWriter& writer, TextReader& reader, std::string_view bytes);
+// Appends `size` bytes of the reader's file from `offset` on, as they stand in the file.
+void copyReaderBytes(TextWriter& writer, TextReader& reader, std::uint64_t offset, std::uint64_t size);
 
 // Each returns false once anything written to this file has failed.
 bool flushWriter(TextWriter& writer);

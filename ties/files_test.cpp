@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/filecopy.h"
 #include "ties/testkit.h"
 
 using namespace ties;
@@ -286,6 +289,76 @@ TEST_F(FilesTest, CuttingToWholeTakesBackAnUnfinishedBlock) {
     cutToWhole(streamed);
     EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
     ASSERT_TRUE(closeWriter(streamed));
+}
+
+// Blocks of 1000 bytes copied unchanged from a list of `blocks` of them, each marked whole, so that
+// the copying thread takes them while the test goes on.
+class CopyBehind : public testkit::InTempFolder {
+protected:
+    std::string list;
+    TextReader reader;
+    TextWriter writer;
+
+    void copyBlocks(int blocks) {
+        for (int n = 0; n < blocks; ++n) list += std::string(997, static_cast<char>('a' + n % 26)) + "\r\n\r";
+        folder.write("RESULT.TXT", list);
+        ASSERT_TRUE(openForReading(reader, resultFileName));
+        ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
+        for (int n = 0; n < blocks; ++n) {
+            copyReaderBytes(writer, reader, static_cast<std::uint64_t>(n) * 1000, 1000);
+            markWhole(writer);
+        }
+    }
+
+    std::uintmax_t finishedSize() { return std::filesystem::file_size(folder.path / "RESULT.FIN"); }
+};
+
+TEST_F(CopyBehind, aFlushWaitsForTheCopiesAndTheListArrivesWhole) {
+    copyBlocks(5000);
+    ASSERT_TRUE(flushWriter(writer));
+    EXPECT_EQ(writer.written, list.size());
+    writeBytes(writer, "after\r\n");
+    ASSERT_TRUE(closeWriter(writer));
+    closeReader(reader);
+    EXPECT_TRUE(folder.read("RESULT.FIN") == list + "after\r\n");
+}
+
+TEST_F(CopyBehind, aListCutShortUnderTheCopyIsTheListsFaultAndOnlyWholeBlocksStay) {
+    copyBlocks(8000);
+    ASSERT_EQ(::truncate("RESULT.TXT", 3000500), 0);
+    EXPECT_FALSE(flushWriter(writer));
+    EXPECT_EQ(writer.copyEnd.end, platform::CopyEnd::sourceEnded);
+    cutToWhole(writer);
+    EXPECT_LE(finishedSize(), 3000000u);
+    EXPECT_EQ(finishedSize() % 1000, 0u);
+    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, finishedSize()));
+    abandonWriter(writer);
+    closeReader(reader);
+}
+
+TEST_F(CopyBehind, aFullDiskUnderTheCopyIsAWriteFailure) {
+    ASSERT_EQ(::symlink("/dev/full", folder.at("RESULT.FIN").c_str()), 0);
+    copyBlocks(100);
+    EXPECT_FALSE(flushWriter(writer));
+    EXPECT_EQ(writer.copyEnd.end, platform::CopyEnd::targetFailed);
+    EXPECT_EQ(writer.copyEnd.error, ENOSPC);
+    abandonWriter(writer);
+    closeReader(reader);
+}
+
+// As a signal's clean-up does it, with the copying thread still at work: the thread writes nothing
+// more, and the file holds whole blocks only.
+TEST_F(CopyBehind, cuttingToWholeStopsTheCopyBetweenBlocks) {
+    copyBlocks(20000);
+    cutToWhole(writer);
+    const std::uintmax_t cut = finishedSize();
+    EXPECT_EQ(cut % 1000, 0u);
+    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, cut));
+    // The stopped thread hands back what it did and copies no more.
+    platform::finishCopyBehind();
+    EXPECT_EQ(finishedSize(), cut);
+    abandonWriter(writer);
+    closeReader(reader);
 }
 
 } // namespace

@@ -68,15 +68,19 @@ void openResultFiles() {
 }
 
 void processBlocks() {
+    // A long block without a tie goes out while it is still being read.
+    runFiles.result.copyAhead = &runFiles.finished;
     bool fileEnded;
     do {
         fileEnded = readBlock(runFiles.result, entryTable);
+        // A list that is not as it was opened is not finished: only the blocks before stay.
+        if (readFailed(runFiles.result)) failRun(listFailureMessage());
         // Every block finished so far must be on disk before the operator is asked anything.
-        if (blockHasTie(entryTable) && !flushWriter(runFiles.finished)) failRun(writeFailureMessage);
+        if (blockHasTie(entryTable) && !flushWriter(runFiles.finished)) failRun(listFailureMessage());
         resolveTies(entryTable);
         writeBlock(runFiles.finished, entryTable);
         markWhole(runFiles.finished);
-        if (!flushIfFull(runFiles.finished)) failRun(writeFailureMessage);
+        if (!flushIfFull(runFiles.finished)) failRun(listFailureMessage());
     } while (!fileEnded);
 }
 
@@ -103,7 +107,7 @@ void runTies() {
     openResultFiles();
     processBlocks();
     // The list is complete on disk before the operator is told so.
-    if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(writeFailureMessage);
+    if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(listFailureMessage());
     closeReader(runFiles.result);
     putText("\n\nFinished.  New file is RESULT.FIN\n\n");
     endRun(platform::exitNormal);

@@ -80,9 +80,12 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     table.copies.clear();
     table.passThrough = {};
     startBlock(resultFile);
-    // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at.
+    // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at,
+    // and their lines need not stay in the buffer once seen, so one huge block costs no more memory
+    // than a short one.
+    resultFile.mayDrop = true;
     std::size_t lines = 0;
-    std::size_t blockSize = 0; // up to the end of the last line, its line end included
+    std::uint64_t blockEnd = resultFile.blockOffset; // in the file, after the last line's line end
     bool allEndInCrLf = true;  // and hold no other carriage return
     bool anyTie = false;
     int previousRank = 0;
@@ -93,24 +96,32 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
         anyTie = anyTie || (lines > 0 && rank == previousRank);
         previousRank = rank;
         ++lines;
-        blockSize = line.start + line.size + 1;
+        blockEnd = resultFile.offset + resultFile.keep + line.start + line.size + 1;
+        // From here on the block is worked on in the buffer: what is still to come stays there.
+        if (!allEndInCrLf || (anyTie && criterionCount > 0)) resultFile.mayDrop = false;
         return rank > 0;
     });
+    resultFile.mayDrop = false;
+    // A block the file did not hold whole when it was opened is no block.
+    if (readFailed(resultFile)) return true;
     if (lines == 0) return fileEnded;
     // A last line without a line end; the carriage returns that end a file are no line of the block.
-    blockSize = std::min(blockSize, resultFile.at - resultFile.keep);
+    blockEnd = std::min(blockEnd, resultFile.offset + resultFile.at);
+    std::uint64_t blockSize = blockEnd - resultFile.blockOffset;
     // Lines whose only carriage return is the one of their line end read back as they were written.
     if (allEndInCrLf && !(anyTie && criterionCount > 0)) {
-        table.passThrough = {&resultFile, blockBytes(resultFile, 0, blockSize)};
+        // What was copied ahead of the block's end is on its way already.
+        table.passThrough = {&resultFile, resultFile.aheadEnd, blockEnd - resultFile.aheadEnd};
         return fileEnded;
     }
-    fillEntries(resultFile, blockSize, lines, table);
+    if (!reloadBlock(resultFile)) return true;
+    fillEntries(resultFile, static_cast<std::size_t>(blockSize), lines, table);
     return fileEnded;
 }
 
 void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
     if (table.passThrough.reader != nullptr)
-        writeReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.bytes);
+        copyReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.offset, table.passThrough.size);
     for (const Entry& entry : entriesOf(table)) {
         std::string_view text = readText(table, entry);
         if ((entry.place & rankWritten) != 0) {

@@ -25,10 +25,12 @@ struct Entry {
 
 static_assert(sizeof(Entry) == 16, "ten million entries must fit in a few times their bytes");
 
-// A block written back as the bytes it was read as: they stay in the reader's buffer until written.
+// A block written back as the bytes it was read as: they are copied from the reader's file, where
+// they stand from `offset` on, and need not stay in its buffer.
 struct PassThrough {
     TextReader* reader = nullptr;
-    std::string_view bytes;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
 };
 
 // Only the first `count` entries are the current block; their room stays allocated from block to
@@ -54,7 +56,9 @@ std::string_view readText(const EntryTable& table, const Entry& entry);
 std::string lineText(const EntryTable& table, const Entry& entry);
 
 // Fills the table with the next block: ranked lines up to and including the first line whose rank
-// is 0 or below. True when the end of the file was met; the block may then be empty.
+// is 0 or below. True when the end of the file was met; the block may then be empty. A file that
+// could not be read as it was opened (readFailed) ends it too, the block then empty: what was read
+// of it is no block.
 bool readBlock(TextReader& resultFile, EntryTable& table);
 
 // Appends the block to the finished list in table order, each resolved entry with its annotation.

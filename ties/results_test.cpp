@@ -1,11 +1,17 @@
 #include "ties/results.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/filecopy_testing.h"
 #include "ties/rules.h"
 #include "ties/testkit.h"
 
@@ -138,6 +144,11 @@ TEST(SetRank, OverwritesTheFirstThreeCharacters) {
 // readBlock and writeBlock on files of a temporary folder made the current one for the test.
 class BlockFiles : public testkit::InTempFolder {
 protected:
+    // The bytes of the file a block passed through unchanged stands for.
+    static std::string passedThrough(const std::string& file, const EntryTable& table) {
+        return file.substr(static_cast<std::size_t>(table.passThrough.offset), static_cast<std::size_t>(table.passThrough.size));
+    }
+
     // Every block of a file as its line texts.
     std::vector<std::vector<std::string>> blocksOf(const std::string& bytes, bool& endMetLast) {
         folder.write("RESULT.TXT", bytes);
@@ -150,7 +161,8 @@ protected:
             ended = readBlock(reader, table);
             std::vector<std::string> lines;
             // A block passed through unchanged holds lines that all end in CR LF.
-            std::string_view passed = table.passThrough.bytes;
+            std::string passedBytes = passedThrough(bytes, table);
+            std::string_view passed = passedBytes;
             for (std::size_t feed; (feed = passed.find("\r\n")) != std::string_view::npos; passed.remove_prefix(feed + 2))
                 lines.emplace_back(passed.substr(0, feed));
             for (const Entry& entry : entriesOf(table)) lines.push_back(lineText(table, entry));
@@ -201,10 +213,10 @@ TEST_F(BlockFiles, BlocksWithoutTiesWhoseLinesEndInCrLfPassThroughAsRead) {
         ASSERT_TRUE(openForReading(reader, resultFileName));
         EntryTable table;
         readBlock(reader, table);
-        EXPECT_EQ(!table.passThrough.bytes.empty(), example.passedThrough) << example.name;
+        EXPECT_EQ(table.passThrough.size != 0, example.passedThrough) << example.name;
         EXPECT_EQ(table.count == 0, example.passedThrough) << example.name;
         if (example.passedThrough) {
-            EXPECT_EQ(table.passThrough.bytes, example.bytes) << example.name;
+            EXPECT_EQ(passedThrough(example.bytes, table), example.bytes) << example.name;
         }
         for (const Entry& entry : entriesOf(table))
             EXPECT_EQ(lineText(table, entry).find('\r'), std::string::npos) << example.name;
@@ -261,6 +273,149 @@ TEST_F(BlockFiles, WrittenBlocksCarryAnnotationsOnlyForDecidedEntries) {
     writeBlock(writer, table);
     ASSERT_TRUE(closeWriter(writer));
     EXPECT_EQ(folder.read("RESULT.FIN"), "  1 a Jump  42 cm\r\n  2 b\r\n  3 c no marks\r\n\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// A list whose blocks go out both ways side by side: copied file to file as they were read, and
+// rewritten from the entries (line feeds alone, a tie) — short ones, and ones longer than a read.
+std::string mixedList(std::string& expected) {
+    std::string list;
+    auto add = [&](const std::string& bytes, const std::string& written) {
+        list += bytes;
+        expected += written;
+    };
+    std::string longCopied;
+    for (int n = 0; longCopied.size() < 2500000; ++n) longCopied += (n % 2 ? " 12 copied along\r\n" : " 11 copied along\r\n");
+    longCopied += "end of a long block\r\n";
+    std::string longRewritten;
+    for (int n = 0; longRewritten.size() < 1500000; ++n) longRewritten += (n % 2 ? "  4 kept\r\n" : "  3 kept\r\n");
+    add("Heading\r\n", "Heading\r\n");
+    add("  1 Ann\r\n  2 Bob\r\n\r\n", "  1 Ann\r\n  2 Bob\r\n\r\n");
+    add("  1 Cid\n  2 Dan\n\n", "  1 Cid\r\n  2 Dan\r\n\r\n");
+    add(longCopied, longCopied);
+    add("  1 Eve\r\n  1 Fay\r\n\r\n", "  1 Eve\r\n  1 Fay\r\n\r\n");
+    // Known only at its end to need its entries: its start was let go while it was scanned.
+    add(longRewritten + "  5 last line\nend\r\n", longRewritten + "  5 last line\r\nend\r\n");
+    add("  1 Gus\r\n  2 Hal\r\n", "  1 Gus\r\n  2 Hal\r\n");
+    return list;
+}
+
+struct CopyWay {
+    const char* name;
+    bool plainCopy;     // the fallback the kernel's refusal leads to
+    bool copyBehind;    // whole points hand the copies to the copying thread
+    bool pipeTarget;    // RESULT.FIN a pipe: the kernel's copy refuses it
+};
+
+void PrintTo(const CopyWay& way, std::ostream* out) { *out << way.name; }
+
+class CopiedAndRewritten : public testkit::InTempFolder, public ::testing::WithParamInterface<CopyWay> {
+protected:
+    void TearDown() override {
+        platform::setPlainCopyForTest(false);
+        InTempFolder::TearDown();
+    }
+};
+
+TEST_P(CopiedAndRewritten, blocksReachTheFinishedListByteForByte) {
+    const CopyWay& way = GetParam();
+    platform::setPlainCopyForTest(way.plainCopy);
+    criterionCount = 1;
+    std::string expected;
+    folder.write("RESULT.TXT", mixedList(expected));
+    std::string arrived;
+    std::thread drain;
+    if (way.pipeTarget) {
+        ASSERT_EQ(::mkfifo(folder.at("RESULT.FIN").c_str(), 0644), 0);
+        drain = std::thread([&] {
+            int from = ::open(folder.at("RESULT.FIN").c_str(), O_RDONLY | O_CLOEXEC);
+            char piece[65536];
+            ssize_t got;
+            while (from >= 0 && (got = ::read(from, piece, sizeof piece)) > 0) arrived.append(piece, static_cast<std::size_t>(got));
+            if (from >= 0) ::close(from);
+        });
+    }
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    TextWriter writer;
+    // A pipe opens for writing once its reader is there.
+    while (!createForWriting(writer, finishedFileName, newFinishedFileName)) ASSERT_TRUE(way.pipeTarget);
+    // With the thread, long blocks are copied ahead of their end too.
+    if (way.copyBehind) reader.copyAhead = &writer;
+    EntryTable table;
+    bool ended = false;
+    bool copiedAny = false;
+    bool rewroteAny = false;
+    while (!ended) {
+        ended = readBlock(reader, table);
+        copiedAny = copiedAny || table.passThrough.size > 0;
+        rewroteAny = rewroteAny || table.count > 0;
+        writeBlock(writer, table);
+        if (way.copyBehind) markWhole(writer);
+        ASSERT_TRUE(flushIfFull(writer));
+    }
+    EXPECT_TRUE(copiedAny && rewroteAny);
+    EXPECT_TRUE(closeWriter(writer));
+    EXPECT_FALSE(readFailed(reader));
+    closeReader(reader);
+    if (drain.joinable()) drain.join();
+    const std::string finished = way.pipeTarget ? arrived : folder.read("RESULT.FIN");
+    ASSERT_EQ(finished.size(), expected.size());
+    EXPECT_TRUE(finished == expected);
+}
+
+const CopyWay copyWays[] = {
+    {"kernelCopyAtFlushes", false, false, false},
+    {"kernelCopyBehind", false, true, false},
+    {"plainCopyAtFlushes", true, false, false},
+    {"plainCopyBehind", true, true, false},
+    {"pipeAtFlushes", false, false, true},
+    {"pipeBehind", false, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, CopiedAndRewritten, ::testing::ValuesIn(copyWays),
+                         [](const ::testing::TestParamInfo<CopyWay>& way) { return std::string(way.param.name); });
+
+using ListNotAsOpened = testkit::InTempFolder;
+
+// Cut short after it was opened: the block being read is no block, and the reader says why.
+TEST_F(ListNotAsOpened, aListCutShortEndsWithoutThePartOfABlockStillThere) {
+    criterionCount = 1;
+    std::string list = "  1 Ann\r\n  2 Bob\r\n\r\n";
+    for (int n = 0; list.size() < 3000000; ++n) list += "  1 Cid\r\n  2 Dan\r\n";
+    folder.write("RESULT.TXT", list);
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    EntryTable table;
+    ASSERT_FALSE(readBlock(reader, table));
+    EXPECT_EQ(table.passThrough.size, 20u);
+    ASSERT_EQ(::truncate("RESULT.TXT", 2000017), 0);
+    EXPECT_TRUE(readBlock(reader, table));
+    EXPECT_TRUE(readFailed(reader));
+    EXPECT_TRUE(reader.shortened);
+    EXPECT_EQ(table.count, 0u);
+    EXPECT_EQ(table.passThrough.size, 0u);
+    closeReader(reader);
+}
+
+TEST_F(ListNotAsOpened, aFailedReadIsTheReadersErrorNotTheEndOfTheList) {
+    folder.write("RESULT.TXT", "  1 Ann\r\n  2 Bob\r\n\r\n  1 Cid\r\n");
+    folder.write("other", "");
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    // The file's descriptor now one that cannot be read.
+    int writeOnly = ::open("other", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(::dup2(writeOnly, reader.fd), 0);
+    ::close(writeOnly);
+    EntryTable table;
+    EXPECT_TRUE(readBlock(reader, table));
+    EXPECT_EQ(reader.readError, EBADF);
+    EXPECT_FALSE(reader.shortened);
+    EXPECT_EQ(table.count + table.passThrough.size, 0u);
+    closeReader(reader);
 }
 
 } // namespace

@@ -116,6 +116,16 @@ bool finishRulesFile() {
     return true;
 }
 
+std::string listFailureMessage() {
+    const TextReader& list = runFiles.result;
+    platform::CopyEnd copied = runFiles.finished.copyEnd.end;
+    if (list.shortened || copied == platform::CopyEnd::sourceEnded) return std::string(listChangedMessage);
+    int error = list.readError != 0 ? list.readError
+                                    : copied == platform::CopyEnd::sourceFailed ? runFiles.finished.copyEnd.error : 0;
+    if (error != 0) return "\n\n***Error: Can't read RESULT.TXT: " + std::string(std::strerror(error)) + "\n\n";
+    return std::string(writeFailureMessage);
+}
+
 void endRun(int status) {
     discardRulesFile();
     closeReader(runFiles.rules);
@@ -124,7 +134,7 @@ void endRun(int status) {
     bool flushed = flushWriter(runFiles.finished);
     cutToWhole(runFiles.finished);
     if (!(closeWriter(runFiles.finished) && flushed) && status != platform::exitFailure) {
-        putText(writeFailureMessage);
+        putText(listFailureMessage());
         status = platform::exitFailure;
     }
     platform::endProgram(status);

@@ -6,6 +6,7 @@
 // finished list keeps every block written to it whole (a block a failed write or a signal cut is
 // taken back), and the terminal is restored.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "ties/files.h"
@@ -13,6 +14,7 @@
 namespace ties {
 
 constexpr std::string_view writeFailureMessage = "\n\n***Error: Unable to write to this disk!\n\n";
+constexpr std::string_view listChangedMessage = "\n\n***Error: RESULT.TXT changed while it was read!\n\n";
 
 // Every file of the run, so that each end can close what is open.
 struct RunFiles {
@@ -49,6 +51,10 @@ bool finishRulesFile();
 // operator's quit answers, exitFailure for every end with an "***Error" message, exitInterrupted for
 // Ctrl-C. A finished list that fails to flush or close turns any other end into the write failure.
 [[noreturn]] void endRun(int status);
+
+// Why the list could not be carried over to the finished list: RESULT.TXT changed or could not be
+// read (by the reader, or by the finished list's copy from it), else the disk would not take it.
+std::string listFailureMessage();
 
 // Shows the error message and ends the run with exitFailure.
 [[noreturn]] void failRun(std::string_view message);
