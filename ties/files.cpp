@@ -215,9 +215,10 @@ bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 std::string kindRefusal(mode_t mode) { return S_ISDIR(mode) ? errorText(EISDIR) : std::string(notRegular); }
 
-// The file opened for reading, or -1 with `why` empty for a missing file and saying why otherwise.
-// The kind is looked at before the open, so that a device is never opened and a pipe never waited on.
-int openRegular(const std::string& name, std::string& why) {
+// The file opened for reading, its size in `size`, or -1 with `why` empty for a missing file and
+// saying why otherwise. The kind is looked at before the open, so that a device is never opened and a
+// pipe never waited on.
+int openRegular(const std::string& name, std::string& why, std::uint64_t& size) {
     struct stat status {};
     if (::stat(name.c_str(), &status) != 0) {
         why = isMissing(errno) ? "" : errorText(errno);
@@ -239,6 +240,7 @@ int openRegular(const std::string& name, std::string& why) {
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<std::uint64_t>(status.st_size);
     return fd;
 }
 
@@ -254,7 +256,8 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
     refusal.clear();
     for (const std::string& found : namesMatching(name)) {
         std::string why;
-        int fd = openRegular(found, why);
+        std::uint64_t size = 0;
+        int fd = openRegular(found, why, size);
         if (fd < 0) {
             if (refusal.empty()) refusal = why;
             continue;
@@ -265,7 +268,7 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
         reader.keep = reader.at = reader.end = 0;
         reader.exhausted = false;
         reader.offset = 0;
-        reader.size = static_cast<std::uint64_t>(status.st_size);
+        reader.size = size;
         reader.shortened = false;
         reader.readError = 0;
         reader.mayDrop = reader.dropped = false;
