@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/script.h"
@@ -685,7 +686,7 @@ TEST(PrinterFailures, RSendsTheJobAgainUntilThePrinterTakesIt) {
             moveCursor(3, 1);
             printLine(Channel::printer, "0123456789");
             printText(Channel::screen, "went on");
-            endCalculator();
+            endCalculator(platform::exitNormal);
         }, options);
         EXPECT_EQ(transcript.printer, c.printed) << c.name;
         EXPECT_EQ(transcript.status, c.status == -1 ? 0 : c.status) << c.name;
@@ -765,7 +766,7 @@ TEST(Ending, EndCalculatorEndsWithStatus0AndLeavesTheScreen) {
     script::Transcript transcript = runConsole({}, [] {
         moveCursor(3, 3);
         printText(Channel::screen, "left");
-        endCalculator();
+        endCalculator(platform::exitNormal);
         printText(Channel::screen, "never");
     });
     EXPECT_EQ(transcript.status, 0);
