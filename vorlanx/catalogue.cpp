@@ -1,7 +1,10 @@
 #include "vorlanx/catalogue.h"
 
+#include <string>
+
+#include "vorlanx/catalogue_testing.h"
+#include "vorlanx/colours.h"
 #include "vorlanx/console.h"
-#include "vorlanx/dataentry.h"
 #include "vorlanx/shotrecord.h"
 
 namespace vorlanx {
@@ -19,7 +22,7 @@ constexpr CatalogueEntry entries224[] = {
     {{SelectorKind::single, 52.0f}, "SELECT BULLET TYPE  1) HP  2) Gold Match  3) HPBT  4) Other   #"},
     {{SelectorKind::single, 53.0f}, "SELECT BULLET TYPE  1) HP Match  2) Other   #"},
     {{SelectorKind::single, 55.0f}, "SELECT BULLET TYPE  1) Blitz  2) SP  3) FMJ  4) FMJBT  5) Spitzer                                   6) SBT  7) HPBT  8) Other  #"},
-    {{SelectorKind::lowerBound, 55.0f}, "SELECT BULLET TYPE  1) HP  2) SP  3) HPBT  4) Semi-Spitzer  5) Other  #"},
+    {{SelectorKind::moreThan, 55.0f}, "SELECT BULLET TYPE  1) HP  2) SP  3) HPBT  4) Semi-Spitzer  5) Other  #"},
 };
 
 // 0.243 inch
@@ -169,7 +172,7 @@ bool weightMatches(const WeightSelector& selector, float weight) {
     switch (selector.kind) {
     case SelectorKind::single: return weight == selector.low;
     case SelectorKind::range: return weight >= selector.low && weight <= selector.high;
-    case SelectorKind::lowerBound: return weight > selector.low;
+    case SelectorKind::moreThan: return weight > selector.low;
     }
     return false;
 }

@@ -6,9 +6,10 @@
 
 namespace vorlanx {
 
-enum class SelectorKind { single, range, lowerBound };
+// A single weight, a range with both ends included, or "more than": strictly above the weight.
+enum class SelectorKind { single, range, moreThan };
 
-// Weights in grains. A single weight uses low only; a lower bound matches strictly above low.
+// Weights in grains. A single weight and a "more than" use low only.
 struct WeightSelector {
     SelectorKind kind;
     float low;
@@ -25,18 +26,8 @@ struct DiameterGroup {
     std::span<const CatalogueEntry> entries;
 };
 
-struct CoefficientRow {
-    float diameter;
-    float weight;
-    int typeNumber;
-    float coefficient;
-};
-
 // The four groups in dispatch order: 0.224, 0.243, 0.284, 0.308 inch.
 extern const std::span<const DiameterGroup> diameterGroups;
-extern const std::span<const CoefficientRow> coefficientRows;
-
-bool weightMatches(const WeightSelector& selector, float weight);
 
 // The first entry of the group whose selector takes this weight, or nullptr.
 const CatalogueEntry* findCatalogueEntry(const DiameterGroup& group, float weight);

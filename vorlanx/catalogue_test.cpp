@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "vorlanx/catalogue_testing.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
 

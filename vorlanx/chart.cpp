@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "vorlanx/colours.h"
 #include "vorlanx/console.h"
 #include "vorlanx/insert.h"
 #include "vorlanx/numbers.h"
@@ -14,12 +15,6 @@
 namespace vorlanx {
 
 namespace {
-
-constexpr int red = 4;
-constexpr int black = 0;
-constexpr int blue = 1;
-constexpr int yellow = 14;
-constexpr int white = 7;
 
 constexpr int boxTop = 10;
 constexpr int boxBottom = 22;
@@ -202,7 +197,7 @@ void drawPathLine(int row, int groupColumn) {
     printText(Channel::screen, charText(195) + charRun(before, 196));
     setColours(yellow, white);
     printText(Channel::screen, " " + charText(markerCode) + " ");
-    setColours(black, white);
+    setColours(normalText);
     printText(Channel::screen, charRun(after, 196) + charText(180));
 }
 
@@ -224,7 +219,7 @@ void drawValue(const Value& value) {
     moveCursor(value.row, value.column);
     setColours(blue, white);
     printText(Channel::screen, valueText(value));
-    setColours(black, white);
+    setColours(normalText);
 }
 
 void drawBox(const ChartLayout& layout) {
@@ -275,11 +270,11 @@ void showTrajectoryChart(Layout layout) {
     const ChartLayout& chart = chosenLayout(layout);
     setColours(red, white);
     for (const Label& label : chart.labels) drawLabel(label);
-    setColours(black, white);
+    setColours(normalText);
     drawBox(chart);
     drawVelocityLine();
 
-    setColours(black, white);
+    setColours(normalText);
     moveCursor(23, 10);
     shot.answer = upperCase(
         enterText("     Do you need a printed Ammo Box Data Insert (Y/N) ", Prompt::question));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorlanx/catalogue.h"
+#include "vorlanx/catalogue_testing.h"
 #include "vorlanx/model.h"
 #include "vorlanx/shotrecord.h"
 #include "vorlanx/testkit.h"

@@ -1,7 +1,6 @@
 #include "vorlanx/console.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/exitstatus.h"
@@ -19,8 +18,9 @@ constexpr int lastScrollRow = 23; // rows 1 to 24 scroll; row 25 stays put
 constexpr int tabStopWidth = 8;
 constexpr const char* illegalCall = "Illegal function call";
 
-int foreground = 7;
-int background = 0;
+// The PC's colours at start: white on black.
+int foreground = white;
+int background = black;
 
 std::uint8_t currentAttr() { return platform::makeAttr(foreground % 16, background % 8, foreground >= 16); }
 
@@ -119,9 +119,11 @@ int waitForAnswer(std::string_view offer) {
     return key;
 }
 
+// The failure report's last steps: on a console that is not redirected, the offer and a key; then
+// the end with this status.
 [[noreturn]] void finishFailure(int status) {
     if (platform::consoleIsTerminal()) waitForAnswer("Hit any key to return to system");
-    platform::endProgram(status);
+    endCalculator(status);
 }
 
 void writeFailureLine(std::string_view message, std::string_view locator) {
@@ -192,14 +194,16 @@ Result askUntilTaken(std::string_view prompt, Prompt kind, std::string* kept, Ta
 
 void startConsole() {
     // Nothing was taken when there is no terminal, so there is nothing to restore either.
-    if (!platform::startTerminal()) std::exit(platform::exitFailure);
+    if (!platform::startTerminal()) endCalculator(platform::exitFailure);
     platform::setScrollArea(0, lastScrollRow);
-    foreground = 7;
-    background = 0;
+    foreground = white;
+    background = black;
     resetPrinterChannel();
 }
 
-// The terminal always is an 80 by 25 colour text screen: there is no mode to switch to.
+// The terminal always is an 80 by 25 colour text screen: there is no mode to switch to. The
+// operation stays so that every pass asks for its mode where a PC display would need switching, and a
+// backend with modes has the one place to do it.
 void setTextMode() {}
 
 void clearScreen() { clearArea(); }
@@ -215,6 +219,18 @@ void setColours(int newForeground, int newBackground) {
         failRunTime(illegalCall, "setColours");
     foreground = newForeground;
     background = newBackground;
+}
+
+void showRefusal(ColourPair colours, std::initializer_list<std::string_view> lines) {
+    int row = 10;
+    for (std::string_view line : lines) {
+        // The cursor goes first, then the colour, so nothing but the message takes the colour.
+        moveCursor(row, 10);
+        if (row == 10) setColours(colours);
+        printLine(Channel::screen, line);
+        ++row;
+    }
+    setColours(normalText);
 }
 
 void printText(Channel channel, std::string_view text) { printItem(channel, text, "printText"); }
@@ -283,11 +299,11 @@ void failRunTime(std::string_view message, std::string_view locator) {
 
 void reportPrinterFailure(std::string_view message, std::string_view locator) {
     writeFailureLine(message, locator);
-    if (!platform::consoleIsTerminal()) platform::endProgram(platform::exitFailure);
+    if (!platform::consoleIsTerminal()) endCalculator(platform::exitFailure);
     const int key = waitForAnswer("Hit R to print the card again, any other key to return to system");
-    if (key != 'R' && key != 'r') platform::endProgram(platform::exitFailure);
+    if (key != 'R' && key != 'r') endCalculator(platform::exitFailure);
 }
 
-void endCalculator() { platform::endProgram(platform::exitNormal); }
+void endCalculator(int status) { platform::endProgram(status); }
 
 } // namespace vorlanx

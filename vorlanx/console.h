@@ -1,13 +1,17 @@
 // The calculator's console layer: screen output with its wrap and scroll rules, number formats,
-// edited text and numeric entry, the key poll, the printer channel and the run-time failure report.
+// edited text and numeric entry, the key poll, the printer channel, the refusal messages, the
+// run-time failure report and the one way the calculator's program ends.
 //
 // Rows and columns count from 1 here, row 1 at the top and column 1 at the left, as the calculator's
 // screens are laid out; the scrolling area is rows 1 to 24. The platform's screen (platform/screen.h)
 // counts from 0: this layer takes the one off at its edge, and only the line editor beneath it
 // (lineeditor.h) works in the platform's count.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "vorlanx/colours.h"
 
 namespace vorlanx {
 
@@ -15,10 +19,11 @@ enum class Channel { screen, printer };
 enum class Prompt { question, plain }; // question adds "? " after the prompt text
 
 // Takes the terminal and sets the layer's start state (colours 7 on 0, scrolling rows 1 to 24).
-// Ends the program with status 1 when there is no terminal.
+// Ends the program through endCalculator with status 1 when there is no terminal.
 void startConsole();
 
-// 80-column colour text mode; nothing changes when the display already is in it.
+// 80-column colour text mode; nothing changes when the display already is in it. A pass calls it
+// first, before its colours and its cleared screen.
 void setTextMode();
 
 // Blanks rows 1 to 24 in the current colours; cursor to row 1, column 1.
@@ -29,6 +34,9 @@ void moveCursor(int row, int column);
 
 // Foreground 0 to 31 (16 and up blink), background 0 to 15 (taken modulo 8).
 void setColours(int foreground, int background);
+
+// The same for a named pair of colours.
+inline void setColours(ColourPair colours) { setColours(colours.foreground, colours.background); }
 
 void printText(Channel channel, std::string_view text);
 void printLine(Channel channel, std::string_view text);
@@ -50,6 +58,10 @@ void waitForKey();
 std::string enterText(std::string_view prompt, Prompt kind, std::string* kept = nullptr);
 float enterNumber(std::string_view prompt, Prompt kind, std::string* kept = nullptr);
 
+// Shows the lines from row 10, column 10 down, one per row, in these colours, then goes back to the
+// normal black on white. Nothing around them is cleared. Every refusal of a pass is shown this way.
+void showRefusal(ColourPair colours, std::initializer_list<std::string_view> lines);
+
 // Stops the program with the run-time failure report; the locator names the operation that failed.
 [[noreturn]] void failRunTime(std::string_view message, std::string_view locator);
 
@@ -58,7 +70,10 @@ float enterNumber(std::string_view prompt, Prompt kind, std::string* kept = null
 // console to ask on, ends the program with status 1.
 void reportPrinterFailure(std::string_view message, std::string_view locator);
 
-// Ends the program normally with status 0 (the exit sequence itself belongs to the main loop).
-[[noreturn]] void endCalculator();
+// The calculator's one end, whichever way the run ends: the main loop's exit sequence (status 0),
+// the failure report (1, or 130 after Ctrl+C), a start with no terminal (1) and a printer chosen at
+// the start that cannot take a card (2). Leaves the screen and the colours as they are, restores the
+// terminal when one was taken, and ends the program with this status (platform/exitstatus.h).
+[[noreturn]] void endCalculator(int status);
 
 } // namespace vorlanx

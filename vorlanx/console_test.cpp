@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exitstatus.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/script.h"
@@ -237,6 +238,37 @@ TEST(ScreenColours, CellsTakeTheColoursSetBeforeThemAndKeepThem) {
     EXPECT_EQ(transcript.final.cells[0][0].attr, makeAttr(7, 0));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(transcript.final.cells[0][i + 1].attr, cases[i].attr) << cases[i].foreground << " on " << cases[i].background;
+}
+
+// A refusal writes over a screen that is kept: only its own characters change, each line takes the
+// refusal's colours, and what comes after it is black on white again.
+TEST(Refusal, WritesItsLinesFromRow10Column10OverTheScreenAndGoesBackToBlackOnWhite) {
+    const std::string filler(79, 'x');
+    script::Transcript transcript = runConsole({}, [&] {
+        setColours(0, 7);
+        clearScreen();
+        for (int row = 9; row <= 12; ++row) {
+            moveCursor(row, 1);
+            printText(Channel::screen, filler);
+        }
+        moveCursor(5, 40);
+        setColours(1, 7);
+        showRefusal(refusalRed, {"FIRST", "SECOND"});
+        printText(Channel::screen, "@");
+    });
+    EXPECT_EQ(transcript.row(8), padded(filler));
+    EXPECT_EQ(transcript.row(9), padded(std::string(9, 'x') + "FIRST" + filler.substr(14)));
+    EXPECT_EQ(transcript.row(10), padded(std::string(9, 'x') + "SECOND" + filler.substr(15)));
+    EXPECT_EQ(transcript.row(11), padded("@" + filler.substr(1)));
+    EXPECT_EQ(transcript.final.cells[9][9].attr, makeAttr(4, 7));
+    EXPECT_EQ(transcript.final.cells[9][13].attr, makeAttr(4, 7));
+    EXPECT_EQ(transcript.final.cells[10][9].attr, makeAttr(4, 7));
+    EXPECT_EQ(transcript.final.cells[10][14].attr, makeAttr(4, 7));
+    // Around the message the cells keep the colours they had.
+    EXPECT_EQ(transcript.final.cells[9][8].attr, makeAttr(0, 7));
+    EXPECT_EQ(transcript.final.cells[9][14].attr, makeAttr(0, 7));
+    EXPECT_EQ(transcript.final.cells[11][0].attr, makeAttr(0, 7));
+    EXPECT_EQ(cursorOf(transcript.final), (Cursor{12, 2}));
 }
 
 TEST(ScreenControlCodes, AreActedUponOrShownAsGlyphs) {
@@ -685,7 +717,7 @@ TEST(PrinterFailures, RSendsTheJobAgainUntilThePrinterTakesIt) {
             moveCursor(3, 1);
             printLine(Channel::printer, "0123456789");
             printText(Channel::screen, "went on");
-            endCalculator();
+            endCalculator(platform::exitNormal);
         }, options);
         EXPECT_EQ(transcript.printer, c.printed) << c.name;
         EXPECT_EQ(transcript.status, c.status == -1 ? 0 : c.status) << c.name;
@@ -765,7 +797,7 @@ TEST(Ending, EndCalculatorEndsWithStatus0AndLeavesTheScreen) {
     script::Transcript transcript = runConsole({}, [] {
         moveCursor(3, 3);
         printText(Channel::screen, "left");
-        endCalculator();
+        endCalculator(platform::exitNormal);
         printText(Channel::screen, "never");
     });
     EXPECT_EQ(transcript.status, 0);

@@ -2,7 +2,9 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "vorlanx/colours.h"
 #include "vorlanx/console.h"
 #include "vorlanx/shotrecord.h"
 
@@ -62,21 +64,9 @@ std::string keptNumbers[std::size(numberFields)];
 
 } // namespace
 
-void showRefusal(int colour, std::initializer_list<std::string_view> lines) {
-    int row = 10;
-    for (std::string_view line : lines) {
-        // The cursor goes first, then the colour, so nothing but the message takes the colour.
-        moveCursor(row, 10);
-        if (row == 10) setColours(colour, 7);
-        printLine(Channel::screen, line);
-        ++row;
-    }
-    setColours(0, 7);
-}
-
 void enterShotData() {
     setTextMode();
-    setColours(0, 7);
+    setColours(normalText);
     clearScreen();
     moveCursor(1, 30);
     shot.cartridge = enterText("CARTRIDGE  ", Prompt::plain, &keptCartridge);

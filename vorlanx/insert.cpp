@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "vorlanx/colours.h"
 #include "vorlanx/console.h"
 #include "vorlanx/printerchannel.h"
 #include "vorlanx/shotrecord.h"
@@ -93,13 +94,13 @@ void printAmmoBoxInsert() {
     clearScreen();
     askLoadDetails();
     moveCursor(15, 5);
-    setColours(4, 7);
+    setColours(red, white);
     printLine(Channel::screen, "     TURN ON PRINTER -- Press any key when ready to print Insert");
-    setColours(0, 7);
+    setColours(normalText);
     waitForKey();
     printCard();
     // One card is one job, sent now rather than when the program ends.
-    printerEndJob("vorlanx load card: " + shot.cartridge);
+    finishCard("vorlanx load card: " + shot.cartridge);
 }
 
 } // namespace vorlanx

@@ -1,5 +1,6 @@
 // The line editor of entries: its key table, the 255-character limit, the echo of the entry on the cell screen
 // and Up and Down through the texts the entry took before.
+// "Insert" here is the Ins key's insert mode (keys::insert, toggleInsert), not the printed ammo box insert.
 #pragma once
 #include <cstddef>
 #include <cstdint>

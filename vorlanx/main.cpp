@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/commandline.h"
@@ -63,20 +62,20 @@ void checkPrinterChoice() {
         line.append(check.name).append(": ").append(message.text);
         if (message.afterFolder != nullptr) line.append(check.folder).append(message.afterFolder);
         std::fprintf(stderr, "vorlanx: %s\n", line.c_str());
-        std::exit(platform::exitUsage);
+        endCalculator(platform::exitUsage);
     }
 }
 
 } // namespace
 } // namespace vorlanx
 
-// The command line and the printer chosen are settled before the terminal is taken: a help, a
-// usage error or a printer that cannot be used draws nothing.
+// The command line and the printer chosen are settled here, before the run takes the terminal: a
+// help, a usage error or a printer that cannot be used draws nothing. The run itself, from taking
+// the terminal to its end, is runCalculator's.
 int main(int argc, char** argv) {
     platform::setPrinterVariable(vorlanx::printerVariable);
     for (const platform::FoundOption& option : platform::readCommandLine(argc, argv, vorlanx::options, "vorlanx", vorlanx::usage))
         if (option.id == vorlanx::printer) platform::setPrinterDestination(option.value);
     vorlanx::checkPrinterChoice();
-    vorlanx::startConsole();
     vorlanx::runCalculator();
 }

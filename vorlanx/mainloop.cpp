@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exitstatus.h"
 #include "vorlanx/catalogue.h"
 #include "vorlanx/chart.h"
+#include "vorlanx/colours.h"
 #include "vorlanx/console.h"
 #include "vorlanx/dataentry.h"
 #include "vorlanx/model.h"
@@ -145,10 +147,11 @@ bool askAnotherBullet() {
     return shot.answer == "Y";
 }
 
+// The exit sequence: the screen goes back to white on black, cleared, and the run ends with status 0.
 [[noreturn]] void exitCalculator() {
-    setColours(7, 0);
+    setColours(titleText);
     clearScreen();
-    endCalculator();
+    endCalculator(platform::exitNormal);
 }
 
 } // namespace
@@ -175,6 +178,7 @@ void calculateBullet() {
 }
 
 void runCalculator() {
+    startConsole();
     buildNoticeLine();
     if (showTitleScreen()) showInstructions();
     do {

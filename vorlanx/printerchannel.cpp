@@ -91,8 +91,9 @@ void printerLineEnd(std::string_view operation) {
     send(lineFeed, operation);
 }
 
-void printerEndJob(std::string_view title) {
+void finishCard(std::string_view title) {
     const auto endJob = [title] { return platform::printerEndJob(title); };
+    // The report names the step that failed, the printer's end of the job, as "printerEndJob".
     untilTaken(endJob(), "printerEndJob", endJob);
     jobBytes.clear();
 }

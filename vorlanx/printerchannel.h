@@ -21,8 +21,10 @@ void printerWrite(char code, std::string_view operation);
 // Carriage return and line feed.
 void printerLineEnd(std::string_view operation);
 
-// The last line of a job has been handed over: a printer queue prints it now, under this title. A
-// failure is reported as for a byte; sent again, the whole job goes as a new one.
-void printerEndJob(std::string_view title);
+// The last line of the card has been handed over: its job is closed (a printer queue prints it now,
+// under this title) and the next byte starts a new one. The platform's printerEndJob only tries once;
+// here a failure is reported as for a byte, with the locator "printerEndJob", until the printer
+// takes the job or the user ends the program; sent again, the whole job goes as a new one.
+void finishCard(std::string_view title);
 
 } // namespace vorlanx

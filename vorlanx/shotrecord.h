@@ -14,7 +14,9 @@ struct ShotRecord {
     float zeroRange = 0;      // yards
     float targetRange = 0;    // yards
 
-    float bulletType = 0; // the number typed at the type menu
+    // The number typed at the type menu, kept as typed like every number of the record: 2.5 or -1
+    // must reach the coefficient lookup as they are and find no row, not be cut to a type number.
+    float bulletType = 0;
     float ballisticCoefficient = 0;
 
     // Results of the trajectory model, in the order they are computed.

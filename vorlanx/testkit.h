@@ -63,10 +63,7 @@ inline script::Transcript runPass(const std::vector<int>& keys, const script::Op
 
 // The whole program on these keys.
 inline script::Transcript runProgram(const std::vector<int>& keys, const script::Options& options = {}) {
-    return script::run(keys, [] {
-        startConsole();
-        runCalculator();
-    }, options);
+    return script::run(keys, [] { runCalculator(); }, options);
 }
 
 // A row as UTF-8 with its trailing blanks removed, for comparing with drawn figures.
