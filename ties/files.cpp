@@ -214,8 +214,6 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
     return false;
 }
 
-bool isOpen(const TextReader& reader) { return reader.fd >= 0; }
-
 void closeReader(TextReader& reader) {
     if (reader.borrower != nullptr) flushBorrowed(*reader.borrower);
     if (reader.fd >= 0) ::close(reader.fd);
@@ -317,8 +315,6 @@ bool createTemporary(TextWriter& writer, char* pattern) {
     startWriting(writer, fd);
     return true;
 }
-
-bool isOpen(const TextWriter& writer) { return writer.fd >= 0; }
 
 void writeBytes(TextWriter& writer, std::string_view bytes) {
     if (bytes.empty()) return;
