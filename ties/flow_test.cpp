@@ -719,10 +719,10 @@ std::string codesText(const std::vector<int>& codes) {
 
 // Keys without a character come as minus their scan codes, named through the platform's key names.
 TEST(Keyboard, ReadKeyGivesMinusTheScanCodeAndSmallLetters) {
-    EXPECT_EQ(readCode(keys::up), -72);
-    EXPECT_EQ(readCode(keys::down), -80);
-    EXPECT_EQ(readCode(keys::del), -83);
-    EXPECT_EQ(readCode(keys::enter), 13);
+    EXPECT_EQ(codeReadFor(keys::up), -72);
+    EXPECT_EQ(codeReadFor(keys::down), -80);
+    EXPECT_EQ(codeReadFor(keys::del), -83);
+    EXPECT_EQ(codeReadFor(keys::enter), 13);
     const std::vector<int> typed = {keys::up, keys::down, keys::del, keys::f1, 'A', 'z', keys::enter, keys::backspace, keys::ctrlC};
     script::Transcript run = script::run(typed, [&typed] {
         startConsole();

@@ -39,9 +39,9 @@ struct CommandKey {
 };
 
 constexpr CommandKey commandKeys[] = {
-    {readCode(keys::down), Command::down},
+    {codeReadFor(keys::down), Command::down},
     {keys::enter, Command::down},
-    {readCode(keys::up), Command::up},
+    {codeReadFor(keys::up), Command::up},
     {'t', Command::nextTie},
     {'c', Command::nextCriterion},
     {'a', Command::accept},
@@ -74,8 +74,6 @@ struct Dialog {
     NumberInProgress number;
     EnteredScores scores;
 };
-
-bool isDigit(int key) { return key >= '0' && key <= '9'; }
 
 std::string padLeft(std::string_view text, std::size_t width) {
     std::string padded(width > text.size() ? width - text.size() : 0, ' ');
@@ -218,7 +216,7 @@ bool takeNumberKey(Dialog& dialog, int key) {
         return true;
     }
     if (number.active) {
-        if (key == keys::backspace || key == readCode(keys::del)) {
+        if (key == keys::backspace || key == codeReadFor(keys::del)) {
             clearField(dialog);
             return true;
         }
