@@ -9,7 +9,7 @@
 #include "fuzz/checks.h"
 #include "fuzz/workfolder.h"
 #include "ties/files.h"
-#include "ties/resolve.h"
+#include "ties/ranking.h"
 #include "ties/results.h"
 #include "ties/rules.h"
 
