@@ -167,8 +167,16 @@ UntouchedEnd ctrlCAt(const char* name, const char* keys) {
     return {.name = name, .files = listAndEarlierLists, .keys = keys, .status = platform::exitInterrupted};
 }
 
-// Keys that would define and save new rules, were a file that cannot be read taken for missing.
-constexpr const char* definingKeys = "da\rhs1\r";
+// A file that is there but cannot be read, as `prepare` leaves it: the run ends saying why, before
+// any key. The keys typed would define and save new rules, were the file taken for missing.
+UntouchedEnd unreadable(const char* name, const char* file, const char* why, void (*prepare)(const TempFolder& folder)) {
+    return {.name = name,
+            .files = beside(file),
+            .prepare = prepare,
+            .keysLeft = "da\rhs1\r",
+            .run = asNobody<0755>,
+            .screenEnd = "\n***Error: Can't read " + std::string(file) + ": " + why};
+}
 
 const UntouchedEnd untouchedEnds[] = {
     // The prompt stands once; the keys other than d and q are shown after it.
@@ -251,68 +259,30 @@ const UntouchedEnd untouchedEnds[] = {
      .screenEnd = "\n***Error: Can't rename RESULT.FIN to RESULT.OLD: Is a directory"},
 
     // A file that is there but cannot be read is not missing: it ends the run saying why.
-    {.name = "RulesAtMode000",
-     .files = beside("RULES.TIE"),
-     .prepare =
-         [](const TempFolder& folder) {
-             folder.write("RULES.TIE", rulesAB);
-             ASSERT_EQ(::chmod(folder.at("RULES.TIE").c_str(), 0), 0);
-         },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RULES.TIE: Permission denied"},
-    {.name = "RulesAFolder",
-     .files = beside("RULES.TIE"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RULES.TIE").c_str(), 0755), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RULES.TIE: Is a directory"},
-    {.name = "RulesAPipe",
-     .files = beside("RULES.TIE"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkfifo(folder.at("RULES.TIE").c_str(), 0644), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RULES.TIE: Not a regular file"},
-    {.name = "RulesALinkToADevice",
-     .files = beside("RULES.TIE"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::symlink("/dev/zero", folder.at("RULES.TIE").c_str()), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RULES.TIE: Not a regular file"},
-    {.name = "ListAtMode000",
-     .files = beside("RESULT.TXT"),
-     .prepare =
-         [](const TempFolder& folder) {
-             folder.write("RESULT.TXT", someList);
-             ASSERT_EQ(::chmod(folder.at("RESULT.TXT").c_str(), 0), 0);
-         },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RESULT.TXT: Permission denied"},
-    {.name = "ListAFolder",
-     .files = beside("RESULT.TXT"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RESULT.TXT").c_str(), 0755), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RESULT.TXT: Is a directory"},
-    {.name = "ListAPipe",
-     .files = beside("RESULT.TXT"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkfifo(folder.at("RESULT.TXT").c_str(), 0644), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RESULT.TXT: Not a regular file"},
-    {.name = "ListALinkToADevice",
-     .files = beside("RESULT.TXT"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RESULT.TXT: Not a regular file"},
-    {.name = "ListALinkToAFolder",
-     .files = beside("RESULT.TXT"),
-     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::symlink("/", folder.at("RESULT.TXT").c_str()), 0); },
-     .keysLeft = definingKeys,
-     .run = asNobody<0755>,
-     .screenEnd = "\n***Error: Can't read RESULT.TXT: Is a directory"},
+    unreadable("RulesAtMode000", "RULES.TIE", "Permission denied",
+               [](const TempFolder& folder) {
+                   folder.write("RULES.TIE", rulesAB);
+                   ASSERT_EQ(::chmod(folder.at("RULES.TIE").c_str(), 0), 0);
+               }),
+    unreadable("RulesAFolder", "RULES.TIE", "Is a directory",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RULES.TIE").c_str(), 0755), 0); }),
+    unreadable("RulesAPipe", "RULES.TIE", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkfifo(folder.at("RULES.TIE").c_str(), 0644), 0); }),
+    unreadable("RulesALinkToADevice", "RULES.TIE", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::symlink("/dev/zero", folder.at("RULES.TIE").c_str()), 0); }),
+    unreadable("ListAtMode000", "RESULT.TXT", "Permission denied",
+               [](const TempFolder& folder) {
+                   folder.write("RESULT.TXT", someList);
+                   ASSERT_EQ(::chmod(folder.at("RESULT.TXT").c_str(), 0), 0);
+               }),
+    unreadable("ListAFolder", "RESULT.TXT", "Is a directory",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RESULT.TXT").c_str(), 0755), 0); }),
+    unreadable("ListAPipe", "RESULT.TXT", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkfifo(folder.at("RESULT.TXT").c_str(), 0644), 0); }),
+    unreadable("ListALinkToADevice", "RESULT.TXT", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0); }),
+    unreadable("ListALinkToAFolder", "RESULT.TXT", "Is a directory",
+               [](const TempFolder& folder) { ASSERT_EQ(::symlink("/", folder.at("RESULT.TXT").c_str()), 0); }),
 
     // Ctrl-C at every prompt but the tie dialog ends the run at once.
     ctrlCAt("CtrlCAtTheMissingRulesChoice", "x\x03"),
