@@ -10,7 +10,7 @@
 #include "fuzz/workfolder.h"
 #include "platform/filecopy_testing.h"
 #include "ties/files.h"
-#include "ties/resolve.h"
+#include "ties/ranking.h"
 #include "ties/results.h"
 #include "ties/rules.h"
 

@@ -6,11 +6,6 @@
 #include "platform/terminal.h"
 
 namespace ties {
-namespace {
-
-constexpr std::uint8_t textAttr = platform::makeAttr(7, 0);
-
-} // namespace
 
 bool startConsole() {
     if (!platform::startTerminal()) return false;

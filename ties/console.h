@@ -4,9 +4,16 @@
 // dialogs are laid out; the whole screen scrolls. The platform's screen (platform/screen.h) counts
 // from 0 as well, so a row or column goes to it and comes from it as it stands.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
+#include "platform/screen.h"
+
 namespace ties {
+
+// The one attribute every glyph of the tool is written in, its echoes and erasures included:
+// white on black.
+constexpr std::uint8_t textAttr = platform::makeAttr(7, 0);
 
 // Takes the terminal, whole screen scrolling. False when there is no terminal to run on.
 bool startConsole();

@@ -277,8 +277,6 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
     return false;
 }
 
-bool isOpen(const TextReader& reader) { return reader.fd >= 0; }
-
 void closeReader(TextReader& reader) {
     // A writer that still has to copy from this file does so while it is open.
     if (reader.copier != nullptr) flushCopy(*reader.copier);
@@ -461,8 +459,6 @@ bool createTemporary(TextWriter& writer, char* pattern) {
     startWriting(writer, fd);
     return true;
 }
-
-bool isOpen(const TextWriter& writer) { return writer.fd >= 0; }
 
 void writeBytes(TextWriter& writer, std::string_view bytes) {
     if (bytes.empty()) return;

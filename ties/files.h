@@ -65,7 +65,6 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
 
 // Why a call failed, in words that do not change with the locale.
 std::string errorText(int error);
-bool isOpen(const TextReader& reader);
 void closeReader(TextReader& reader);
 
 // One line of the current block, its place counted from the block's start.
@@ -157,7 +156,6 @@ bool syncWriter(TextWriter& writer);
 
 // Closes the file without writing what is still pending.
 void abandonWriter(TextWriter& writer);
-bool isOpen(const TextWriter& writer);
 
 void writeBytes(TextWriter& writer, std::string_view bytes);
 void writeLineEnd(TextWriter& writer);

@@ -6,6 +6,7 @@
 #include "ties/console.h"
 #include "ties/files.h"
 #include "ties/keyboard.h"
+#include "ties/ranking.h"
 #include "ties/resolve.h"
 #include "ties/results.h"
 #include "ties/rules.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <random>
@@ -115,43 +116,183 @@ std::string lastText(const script::Transcript& run) {
 
 // ---- every end of the run ----
 
+const std::string listWithoutTie = crlfLines({"Results", "  1 Anna", "  2 Bert", ""});
+
+// Gives the file `real` a second name, as a link or as one more name of the same file.
+void nameAgain(const TempFolder& folder, const char* real, const char* second, bool symbolic) {
+    if (symbolic)
+        ASSERT_EQ(::symlink(real, folder.at(second).c_str()), 0);
+    else
+        ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(second).c_str()), 0);
+}
+
+template <rlim_t bytes>
+script::Transcript withFileLimit(const TempFolder& folder, const std::vector<int>& keys) {
+    return runToolWithFileLimit(folder, keys, bytes);
+}
+
+template <mode_t folderMode>
+script::Transcript asNobody(const TempFolder& folder, const std::vector<int>& keys) {
+    return runToolUnprivileged(folder, keys, folderMode);
+}
+
 // A run that ends before anything is decided leaves every file as it was, its last screen telling why.
 struct UntouchedEnd {
     const char* name;
     std::vector<std::pair<const char*, std::string>> files;
-    const char* keys;
-    int status;
+    void (*prepare)(const TempFolder& folder) = nullptr; // links, folders, pipes and modes, after the files
+    const char* keys = "";                               // every one of them read
+    const char* keysLeft = "";                           // typed after them, never read
+    script::Transcript (*run)(const TempFolder& folder, const std::vector<int>& keys) = runTool;
+    int status = platform::exitFailure;
     std::string screenEnd; // the last text of the final screen
+    int lineEnds = 1;      // after an "***Error" message, which leaves the cursor at column 0
 };
 
 void PrintTo(const UntouchedEnd& end, std::ostream* out) { *out << end.name; }
 
+const std::vector<std::pair<const char*, std::string>> listAndEarlierLists = {
+    {"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}, {"RESULT.OLD", "old"}};
+
+// The files of a run whose `file` is there but cannot be read.
+std::vector<std::pair<const char*, std::string>> beside(const std::string& file) {
+    std::vector<std::pair<const char*, std::string>> files = {{"RESULT.FIN", "first list"}, {"RESULT.OLD", "older list"}};
+    if (file != "RULES.TIE") files.push_back({"RULES.TIE", rulesAB});
+    if (file != "RESULT.TXT") files.push_back({"RESULT.TXT", someList});
+    return files;
+}
+
+// Ctrl-C typed as the last of the keys, at a prompt that takes it as the end of the run.
+UntouchedEnd ctrlCAt(const char* name, const char* keys) {
+    return {.name = name, .files = listAndEarlierLists, .keys = keys, .status = platform::exitInterrupted};
+}
+
+// A file that is there but cannot be read, as `prepare` leaves it: the run ends saying why, before
+// any key. The keys typed would define and save new rules, were the file taken for missing.
+UntouchedEnd unreadable(const char* name, const char* file, const char* why, void (*prepare)(const TempFolder& folder)) {
+    return {.name = name,
+            .files = beside(file),
+            .prepare = prepare,
+            .keysLeft = "da\rhs1\r",
+            .run = asNobody<0755>,
+            .screenEnd = "\n***Error: Can't read " + std::string(file) + ": " + why};
+}
+
 const UntouchedEnd untouchedEnds[] = {
     // The prompt stands once; the keys other than d and q are shown after it.
-    {"QuitAtTheMissingRulesChoice",
-     {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}, {"RESULT.OLD", "old"}},
-     "x1Q",
-     platform::exitNormal,
-     "Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nx1Q"},
-    {"YesAfterQuitInTheDefinition",
-     {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
-     "Da\rhqY",
-     platform::exitNormal,
-     "\nYou really want to throw away everything you have done now?  (y/n)Y"},
-    {"UnexpectedCriterionNumber",
-     {{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:A", "#2:h:B"})},
-      {"RESULT.TXT", someList},
-      {"RESULT.FIN", "old finished"},
-      {"RESULT.OLD", "old"}},
-     "",
-     platform::exitFailure,
-     "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
-     "expected."},
-    {"MissingResultList",
-     {{"RULES.TIE", rulesAB}, {"Result.Fin", "old finished"}, {"RESULT.OLD", "old"}, {"result.old", "old too"}},
-     "",
-     platform::exitFailure,
-     "\n***Error: Can't find RESULT.TXT!"},
+    {.name = "QuitAtTheMissingRulesChoice",
+     .files = listAndEarlierLists,
+     .keys = "x1Q",
+     .status = platform::exitNormal,
+     .screenEnd = "Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nx1Q"},
+    {.name = "YesAfterQuitInTheDefinition",
+     .files = {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
+     .keys = "Da\rhqY",
+     .status = platform::exitNormal,
+     .screenEnd = "\nYou really want to throw away everything you have done now?  (y/n)Y"},
+    {.name = "UnexpectedCriterionNumber",
+     .files = {{"RULES.TIE", crlfLines({"Parameters: ", "#1:h:A", "#2:h:B"})},
+               {"RESULT.TXT", someList},
+               {"RESULT.FIN", "old finished"},
+               {"RESULT.OLD", "old"}},
+     .screenEnd = "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
+                  "expected."},
+    {.name = "MissingResultList",
+     .files = {{"RULES.TIE", rulesAB}, {"Result.Fin", "old finished"}, {"RESULT.OLD", "old"}, {"result.old", "old too"}},
+     .screenEnd = "\n***Error: Can't find RESULT.TXT!"},
+
+    // A folder that takes no new files: said before the parameters are typed.
+    {.name = "RulesFileThatCannotBeCreated",
+     .files = {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
+     .keys = "da\rhs1",
+     .run = asNobody<0555>,
+     .screenEnd = "How many shall be saved?\n1\n\n***Error: Can't create RULES.TIE"},
+    // The rules file is made under another name and takes RULES.TIE's place only when whole: a
+    // write that fails anywhere leaves the folder as it was, a link of that name included.
+    {.name = "RulesFileThatCannotBeWrittenAtTheParametersLine",
+     .files = {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
+     .keys = "da long criterion text\rhs1par\r",
+     .run = withFileLimit<0>,
+     .screenEnd = "par\n\n\n***Error: Unable to write to this disk!",
+     .lineEnds = 2},
+    {.name = "RulesFileThatCannotBeWrittenAtTheCriterionLines",
+     .files = {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
+     .keys = "da long criterion text\rhs1par\r",
+     .run = withFileLimit<20>,
+     .screenEnd = "par\n\n\n***Error: Unable to write to this disk!",
+     .lineEnds = 2},
+    {.name = "RulesFileThatCannotBeWrittenAtTheEndLineOverALinkThatLeadsNowhere",
+     .files = {{"RESULT.TXT", someList}, {"RESULT.FIN", "old finished"}},
+     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::symlink("gone/RULES.TIE", folder.at("RULES.TIE").c_str()), 0); },
+     .keys = "da long criterion text\rhs1par\r",
+     .run = withFileLimit<30>,
+     .screenEnd = "par\n\n\n***Error: Unable to write to this disk!",
+     .lineEnds = 2},
+
+    // A list reached through a link from the finished list's name, or the other way round, would
+    // be deleted or cut by the start of processing.
+    {.name = "ResultTxtALinkToResultFin",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.FIN", someList}},
+     .prepare = [](const TempFolder& folder) { nameAgain(folder, "RESULT.FIN", "RESULT.TXT", true); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+    {.name = "ResultFinALinkToResultTxt",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}},
+     .prepare = [](const TempFolder& folder) { nameAgain(folder, "RESULT.TXT", "result.fin", true); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+    {.name = "OneFileUnderBothNames",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}},
+     .prepare = [](const TempFolder& folder) { nameAgain(folder, "RESULT.TXT", "Result.Fin", false); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: RESULT.TXT and RESULT.FIN are the same file!"},
+    {.name = "ResultTxtALinkToResultOld",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.OLD", someList}},
+     .prepare = [](const TempFolder& folder) { nameAgain(folder, "RESULT.OLD", "RESULT.TXT", true); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: RESULT.TXT and RESULT.OLD are the same file!"},
+
+    // The earlier finished list cannot be moved out of the way.
+    {.name = "ARenameOfTheEarlierListThatFails",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", listWithoutTie}, {"RESULT.FIN", "first list"}},
+     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RESULT.OLD").c_str(), 0755), 0); },
+     .screenEnd = "\n***Error: Can't rename RESULT.FIN to RESULT.OLD: Is a directory"},
+
+    // A file that is there but cannot be read is not missing: it ends the run saying why.
+    unreadable("RulesAtMode000", "RULES.TIE", "Permission denied",
+               [](const TempFolder& folder) {
+                   folder.write("RULES.TIE", rulesAB);
+                   ASSERT_EQ(::chmod(folder.at("RULES.TIE").c_str(), 0), 0);
+               }),
+    unreadable("RulesAFolder", "RULES.TIE", "Is a directory",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RULES.TIE").c_str(), 0755), 0); }),
+    unreadable("RulesAPipe", "RULES.TIE", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkfifo(folder.at("RULES.TIE").c_str(), 0644), 0); }),
+    unreadable("RulesALinkToADevice", "RULES.TIE", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::symlink("/dev/zero", folder.at("RULES.TIE").c_str()), 0); }),
+    unreadable("ListAtMode000", "RESULT.TXT", "Permission denied",
+               [](const TempFolder& folder) {
+                   folder.write("RESULT.TXT", someList);
+                   ASSERT_EQ(::chmod(folder.at("RESULT.TXT").c_str(), 0), 0);
+               }),
+    unreadable("ListAFolder", "RESULT.TXT", "Is a directory",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RESULT.TXT").c_str(), 0755), 0); }),
+    unreadable("ListAPipe", "RESULT.TXT", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::mkfifo(folder.at("RESULT.TXT").c_str(), 0644), 0); }),
+    unreadable("ListALinkToADevice", "RESULT.TXT", "Not a regular file",
+               [](const TempFolder& folder) { ASSERT_EQ(::symlink("/dev/zero", folder.at("RESULT.TXT").c_str()), 0); }),
+    unreadable("ListALinkToAFolder", "RESULT.TXT", "Is a directory",
+               [](const TempFolder& folder) { ASSERT_EQ(::symlink("/", folder.at("RESULT.TXT").c_str()), 0); }),
+
+    // Ctrl-C at every prompt but the tie dialog ends the run at once.
+    ctrlCAt("CtrlCAtTheMissingRulesChoice", "x\x03"),
+    ctrlCAt("CtrlCAtTheCriterionText", "dab\x03"),
+    ctrlCAt("CtrlCAtTheDirection", "da\r\x03"),
+    ctrlCAt("CtrlCAtTheNextCriterionMenu", "da\rh\x03"),
+    ctrlCAt("CtrlCAtTheQuitConfirmation", "da\rhq\x03"),
+    ctrlCAt("CtrlCAtTheSaveCount", "da\rhs\x03"),
+    ctrlCAt("CtrlCAtTheParametersLine", "da\rhs1par\x03"),
+    ctrlCAt("CtrlCAtTheParametersLineNothingTyped", "da\rhs1\x03"),
 };
 
 class RunEndsThatChangeNothing : public ::testing::TestWithParam<UntouchedEnd> {};
@@ -160,63 +301,25 @@ TEST_P(RunEndsThatChangeNothing, LeaveEveryFileAsItWas) {
     const UntouchedEnd& end = GetParam();
     TempFolder folder;
     for (const auto& [name, bytes] : end.files) folder.write(name, bytes);
+    if (end.prepare != nullptr) end.prepare(folder);
     auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, keysOf(end.keys));
+    script::Transcript run = end.run(folder, keysOf(std::string(end.keys) + end.keysLeft));
     EXPECT_EQ(run.status, end.status);
     EXPECT_FALSE(run.ranOutOfKeys);
-    EXPECT_PRED2(endsWith, screenText(run.final), end.screenEnd);
+    EXPECT_EQ(run.waits.size(), keysOf(end.keys).size()); // every key asked for, and no other
+    std::string shown = screenText(run.final);
+    EXPECT_PRED2(endsWith, shown, end.screenEnd);
+    EXPECT_EQ(shown.find("Finished"), std::string::npos);
+    if (end.status == platform::exitFailure) {
+        int lastTextRow = static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
+        EXPECT_EQ(run.final.cursorRow, lastTextRow + end.lineEnds);
+        EXPECT_EQ(run.final.cursorCol, 0);
+    }
     EXPECT_EQ(filesOf(folder), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, RunEndsThatChangeNothing, ::testing::ValuesIn(untouchedEnds),
                          [](const ::testing::TestParamInfo<UntouchedEnd>& test) { return std::string(test.param.name); });
-
-// A folder that takes no new files: said before the parameters are typed.
-TEST(RunEnds, RulesFileThatCannotBeCreated) {
-    TempFolder folder;
-    folder.write("RESULT.TXT", someList);
-    folder.write("RESULT.FIN", "old finished");
-    auto before = filesOf(folder);
-    script::Transcript run = runToolUnprivileged(folder, keysOf("da\rhs1"), 0555);
-    EXPECT_EQ(run.status, platform::exitFailure);
-    EXPECT_FALSE(run.ranOutOfKeys);
-    std::string shown = screenText(run.final);
-    EXPECT_PRED2(endsWith, shown, "How many shall be saved?\n1\n\n***Error: Can't create RULES.TIE");
-    EXPECT_EQ(run.final.cursorCol, 0); // the message ends with a line end
-    EXPECT_EQ(run.final.cursorRow, rowWith(run.final, "***Error") + 1);
-    EXPECT_EQ(filesOf(folder), before);
-}
-
-// The rules file is made under another name and takes RULES.TIE's place only when whole: a write
-// that fails anywhere leaves the folder as it was, a link of that name included.
-TEST(RunEnds, RulesFileThatCannotBeWrittenLeavesEverythingAsItWas) {
-    struct FailCase {
-        const char* where;
-        rlim_t limit;
-        bool linkThere;
-    };
-    const FailCase cases[] = {
-        {"the parameters line", 0, false},
-        {"the criterion lines", 20, false},
-        {"the end line", 30, true},
-    };
-    for (const FailCase& example : cases) {
-        TempFolder folder;
-        folder.write("RESULT.TXT", someList);
-        folder.write("RESULT.FIN", "old finished");
-        if (example.linkThere) {
-            ASSERT_EQ(::symlink("gone/RULES.TIE", folder.at("RULES.TIE").c_str()), 0);
-        }
-        auto before = filesOf(folder);
-        script::Transcript run = runToolWithFileLimit(folder, keysOf("da long criterion text\rhs1par\r"), example.limit);
-        EXPECT_EQ(run.status, platform::exitFailure) << example.where;
-        EXPECT_FALSE(run.ranOutOfKeys) << example.where;
-        std::string shown = screenText(run.final);
-        EXPECT_PRED2(endsWith, shown, "par\n\n\n***Error: Unable to write to this disk!") << example.where;
-        EXPECT_EQ(shown.find("Finished"), std::string::npos) << example.where;
-        EXPECT_EQ(filesOf(folder), before) << example.where;
-    }
-}
 
 TEST(RunEnds, ALinkThatLeadsNowhereNamedRulesTieIsReplacedByTheWholeFile) {
     TempFolder folder;
@@ -241,41 +344,6 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", "old finished"},
                                    {"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
-}
-
-// A list reached through a link from the finished list's name, or the other way round, would be
-// deleted or cut by the start of processing.
-TEST(RunEnds, AListThatIsAlsoTheFinishedOrTheOldListIsRefused) {
-    struct LinkCase {
-        const char* name;
-        const char* linked;
-        bool symbolic;
-        bool listIsTheLink;
-        const char* message;
-    };
-    const LinkCase cases[] = {
-        {"RESULT.TXT a link to RESULT.FIN", "RESULT.FIN", true, true, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
-        {"RESULT.FIN a link to RESULT.TXT", "result.fin", true, false, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
-        {"one file under both names", "Result.Fin", false, false, "***Error: RESULT.TXT and RESULT.FIN are the same file!"},
-        {"RESULT.TXT a link to RESULT.OLD", "RESULT.OLD", true, true, "***Error: RESULT.TXT and RESULT.OLD are the same file!"},
-    };
-    for (const LinkCase& example : cases) {
-        TempFolder folder;
-        folder.write("RULES.TIE", rulesAB);
-        std::string real = example.listIsTheLink ? example.linked : "RESULT.TXT";
-        std::string link = example.listIsTheLink ? "RESULT.TXT" : example.linked;
-        folder.write(real, someList);
-        if (example.symbolic)
-            ASSERT_EQ(::symlink(real.c_str(), folder.at(link).c_str()), 0);
-        else
-            ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(link).c_str()), 0);
-        auto before = filesOf(folder);
-        script::Transcript run = runTool(folder, keysOf("a"));
-        EXPECT_EQ(run.status, platform::exitFailure) << example.name;
-        EXPECT_TRUE(run.waits.empty()) << example.name;
-        EXPECT_EQ(lastText(run), example.message) << example.name;
-        EXPECT_EQ(filesOf(folder), before) << example.name;
-    }
 }
 
 TEST(RunEnds, FinishedListThatCannotBeCreated) {
@@ -397,9 +465,7 @@ TEST(RunEnds, NormalEnd) {
                                    {"RULES.TIE", rulesAB}}));
 }
 
-// ---- the earlier finished list, and files that are there but cannot be read ----
-
-const std::string listWithoutTie = crlfLines({"Results", "  1 Anna", "  2 Bert", ""});
+// ---- the earlier finished list ----
 
 // How the files stand before a run over listWithoutTie, and after it.
 struct EarlierCase {
@@ -410,10 +476,7 @@ struct EarlierCase {
 
 void linkNames(const TempFolder& folder, const char* real, const char* second, bool symbolic) {
     folder.write(real, "first list");
-    if (symbolic)
-        ASSERT_EQ(::symlink(real, folder.at(second).c_str()), 0);
-    else
-        ASSERT_EQ(::link(folder.at(real).c_str(), folder.at(second).c_str()), 0);
+    nameAgain(folder, real, second, symbolic);
 }
 
 TEST(EarlierList, IsKeptAsResultOld) {
@@ -466,20 +529,6 @@ TEST(EarlierList, IsKeptAsResultOld) {
     }
 }
 
-TEST(EarlierList, ARenameThatFailsEndsTheRunBeforeAnythingIsWritten) {
-    TempFolder folder;
-    folder.write("RULES.TIE", rulesAB);
-    folder.write("RESULT.TXT", listWithoutTie);
-    folder.write("RESULT.FIN", "first list");
-    ASSERT_EQ(::mkdir(folder.at("RESULT.OLD").c_str(), 0755), 0);
-    auto before = filesOf(folder);
-    script::Transcript run = runTool(folder, {});
-    EXPECT_EQ(run.status, platform::exitFailure);
-    EXPECT_EQ(lastText(run), "***Error: Can't rename RESULT.FIN to RESULT.OLD: Is a directory");
-    EXPECT_EQ(run.final.cursorCol, 0);
-    EXPECT_EQ(filesOf(folder), before);
-}
-
 // The second run of the day: the first one's list is there as RESULT.OLD from the first tie on.
 TEST(EarlierList, StaysWhenTheSecondRunIsBrokenOffAtItsFirstTie) {
     TempFolder folder;
@@ -494,67 +543,6 @@ TEST(EarlierList, StaysWhenTheSecondRunIsBrokenOffAtItsFirstTie) {
                                                                    {"RESULT.OLD", firstList},
                                                                    {"RESULT.TXT", threeBlocks},
                                                                    {"RULES.TIE", rulesAB}}));
-}
-
-struct UnreadableCase {
-    const char* name;
-    const char* file; // RULES.TIE or RESULT.TXT
-    void (*prepare)(const TempFolder& folder, const std::string& name);
-    const char* message;
-};
-
-TEST(UnreadableFiles, EndTheRunSayingWhyAndStayAsTheyAre) {
-    const UnreadableCase cases[] = {
-        {"rules at mode 000", "RULES.TIE",
-         [](const TempFolder& folder, const std::string& name) {
-             folder.write(name, rulesAB);
-             ASSERT_EQ(::chmod(folder.at(name).c_str(), 0), 0);
-         },
-         "***Error: Can't read RULES.TIE: Permission denied"},
-        {"rules a folder", "RULES.TIE",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkdir(folder.at(name).c_str(), 0755), 0); },
-         "***Error: Can't read RULES.TIE: Is a directory"},
-        {"rules a pipe", "RULES.TIE",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkfifo(folder.at(name).c_str(), 0644), 0); },
-         "***Error: Can't read RULES.TIE: Not a regular file"},
-        {"rules a link to a device", "RULES.TIE",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::symlink("/dev/zero", folder.at(name).c_str()), 0); },
-         "***Error: Can't read RULES.TIE: Not a regular file"},
-        {"list at mode 000", "RESULT.TXT",
-         [](const TempFolder& folder, const std::string& name) {
-             folder.write(name, someList);
-             ASSERT_EQ(::chmod(folder.at(name).c_str(), 0), 0);
-         },
-         "***Error: Can't read RESULT.TXT: Permission denied"},
-        {"list a folder", "RESULT.TXT",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkdir(folder.at(name).c_str(), 0755), 0); },
-         "***Error: Can't read RESULT.TXT: Is a directory"},
-        {"list a pipe", "RESULT.TXT",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::mkfifo(folder.at(name).c_str(), 0644), 0); },
-         "***Error: Can't read RESULT.TXT: Not a regular file"},
-        {"list a link to a device", "RESULT.TXT",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::symlink("/dev/zero", folder.at(name).c_str()), 0); },
-         "***Error: Can't read RESULT.TXT: Not a regular file"},
-        {"list a link to a folder", "RESULT.TXT",
-         [](const TempFolder& folder, const std::string& name) { ASSERT_EQ(::symlink("/", folder.at(name).c_str()), 0); },
-         "***Error: Can't read RESULT.TXT: Is a directory"},
-    };
-    for (const UnreadableCase& example : cases) {
-        TempFolder folder;
-        if (std::string(example.file) != "RULES.TIE") folder.write("RULES.TIE", rulesAB);
-        if (std::string(example.file) != "RESULT.TXT") folder.write("RESULT.TXT", someList);
-        folder.write("RESULT.FIN", "first list");
-        folder.write("RESULT.OLD", "older list");
-        example.prepare(folder, example.file);
-        auto before = filesOf(folder);
-        // Keys that would define and save new rules, were the file taken for missing.
-        script::Transcript run = runToolUnprivileged(folder, keysOf("da\rhs1\r"), 0755);
-        EXPECT_EQ(run.status, platform::exitFailure) << example.name;
-        EXPECT_TRUE(run.waits.empty()) << example.name;
-        EXPECT_EQ(lastText(run), example.message) << example.name;
-        EXPECT_EQ(run.final.cursorCol, 0) << example.name;
-        EXPECT_EQ(filesOf(folder), before) << example.name;
-    }
 }
 
 // ---- the rules file being made ----
@@ -590,34 +578,6 @@ TEST(RulesFileBeingMade, NoneStandsWhileTheDialogWaits) {
         script::Transcript run = runTool(folder, keysOf(keys));
         EXPECT_TRUE(run.ranOutOfKeys) << keys;
         EXPECT_EQ(folder.names(), std::vector<std::string>{"RESULT.TXT"}) << keys;
-    }
-}
-
-struct BreakCase {
-    const char* where;
-    std::string keys;
-};
-
-TEST(RunEnds, CtrlCAtEveryOtherPromptEndsAtOnce) {
-    const BreakCase cases[] = {
-        {"missing rules choice", "x\x03"},
-        {"criterion text", "dab\x03"},
-        {"direction", "da\r\x03"},
-        {"next criterion menu", "da\rh\x03"},
-        {"quit confirmation", "da\rhq\x03"},
-        {"save count", "da\rhs\x03"},
-        {"parameters line", "da\rhs1par\x03"},
-        {"parameters line, nothing typed", "da\rhs1\x03"},
-    };
-    for (const BreakCase& example : cases) {
-        TempFolder folder;
-        folder.write("RESULT.TXT", someList);
-        folder.write("RESULT.FIN", "old finished");
-        auto before = filesOf(folder);
-        script::Transcript run = runTool(folder, keysOf(example.keys));
-        EXPECT_EQ(run.status, platform::exitInterrupted) << example.where;
-        EXPECT_FALSE(run.ranOutOfKeys) << example.where;
-        EXPECT_EQ(filesOf(folder), before) << example.where;
     }
 }
 
@@ -719,10 +679,10 @@ std::string codesText(const std::vector<int>& codes) {
 
 // Keys without a character come as minus their scan codes, named through the platform's key names.
 TEST(Keyboard, ReadKeyGivesMinusTheScanCodeAndSmallLetters) {
-    EXPECT_EQ(readCode(keys::up), -72);
-    EXPECT_EQ(readCode(keys::down), -80);
-    EXPECT_EQ(readCode(keys::del), -83);
-    EXPECT_EQ(readCode(keys::enter), 13);
+    EXPECT_EQ(codeReadFor(keys::up), -72);
+    EXPECT_EQ(codeReadFor(keys::down), -80);
+    EXPECT_EQ(codeReadFor(keys::del), -83);
+    EXPECT_EQ(codeReadFor(keys::enter), 13);
     const std::vector<int> typed = {keys::up, keys::down, keys::del, keys::f1, 'A', 'z', keys::enter, keys::backspace, keys::ctrlC};
     script::Transcript run = script::run(typed, [&typed] {
         startConsole();

@@ -1,4 +1,4 @@
-// Decimal numbers right-aligned in a field of blanks, as the tool prints ranks, scores and counts.
+// Decimal numbers as the tool shows them, right-aligned in blanks, and reads them, digit by digit.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -11,5 +11,8 @@ inline std::string rightAligned(long value, std::size_t width) {
     if (digits.size() >= width) return digits;
     return std::string(width - digits.size(), ' ') + digits;
 }
+
+// Whether a character code, read from a file or the keyboard, is one of the digits 0 to 9.
+constexpr bool isDigit(int character) { return character >= '0' && character <= '9'; }
 
 } // namespace ties

@@ -6,12 +6,11 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "ties/console.h"
 #include "ties/runend.h"
 
 namespace ties {
 namespace {
-
-constexpr std::uint8_t textAttr = platform::makeAttr(7, 0);
 
 // A typed line can run past its limit (the rest is dropped), but not without end: four screen
 // rows are more than any answer needs.
@@ -38,7 +37,7 @@ int readKeyEcho() {
     int key = platform::waitKey();
     if (key == keys::ctrlC) endRun(platform::exitInterrupted);
     if (key == keys::lacking) platform::ringBell(); // typed, but no character of the PC
-    if (keys::isExtended(key)) return readCode(key);
+    if (keys::isExtended(key)) return codeReadFor(key);
     if (key == keys::enter)
         platform::setCursor(platform::screen.cursorRow, 0);
     else
@@ -48,7 +47,7 @@ int readKeyEcho() {
 
 int readKey() {
     int key = platform::waitKey();
-    return keys::isExtended(key) ? readCode(key) : smallLetter(key);
+    return keys::isExtended(key) ? codeReadFor(key) : smallLetter(key);
 }
 
 std::string readConsoleLine(std::size_t limit) {

@@ -11,15 +11,16 @@
 namespace ties {
 
 // The tool's reads give a character as its code page 437 code (keys::enter, keys::backspace,
-// keys::ctrlC) and a key without one as minus its scan code: Up -72, Down -80, Del -83. The dialogs
-// name keys as platform/keys.h does for both programs, through this: readCode(keys::up) is -72.
-constexpr int readCode(int key) { return keys::isExtended(key) ? -keys::scanCode(key) : key; }
+// keys::ctrlC) and a key without one as minus its scan code: Up -72, Down -80, Del -83. This maps a
+// key as platform/keys.h names it for both programs to the code the reads give for it, so that the
+// dialogs compare against named keys: codeReadFor(keys::up) is -72. It reads nothing itself.
+constexpr int codeReadFor(int key) { return keys::isExtended(key) ? -keys::scanCode(key) : key; }
 
 // One key, shown at the cursor; Enter returns the cursor to column 0. Keys without a character show
-// nothing and come as readCode gives them. Ctrl-C ends the run.
+// nothing and come as codeReadFor gives them. Ctrl-C ends the run.
 int readKeyEcho();
 
-// One key, not shown; A to Z arrive as a to z, keys without a character as readCode gives them.
+// One key, not shown; A to Z arrive as a to z, keys without a character as codeReadFor gives them.
 // Ctrl-C arrives as keys::ctrlC.
 int readKey();
 

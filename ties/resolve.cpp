@@ -1,10 +1,9 @@
 #include "ties/resolve.h"
 
 #include <algorithm>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/exitstatus.h"
 #include "platform/keys.h"
@@ -12,6 +11,7 @@
 #include "ties/console.h"
 #include "ties/format.h"
 #include "ties/keyboard.h"
+#include "ties/ranking.h"
 #include "ties/rules.h"
 #include "ties/runend.h"
 
@@ -39,9 +39,9 @@ struct CommandKey {
 };
 
 constexpr CommandKey commandKeys[] = {
-    {readCode(keys::down), Command::down},
+    {codeReadFor(keys::down), Command::down},
     {keys::enter, Command::down},
-    {readCode(keys::up), Command::up},
+    {codeReadFor(keys::up), Command::up},
     {'t', Command::nextTie},
     {'c', Command::nextCriterion},
     {'a', Command::accept},
@@ -74,8 +74,6 @@ struct Dialog {
     NumberInProgress number;
     EnteredScores scores;
 };
-
-bool isDigit(int key) { return key >= '0' && key <= '9'; }
 
 std::string padLeft(std::string_view text, std::size_t width) {
     std::string padded(width > text.size() ? width - text.size() : 0, ' ');
@@ -218,7 +216,7 @@ bool takeNumberKey(Dialog& dialog, int key) {
         return true;
     }
     if (number.active) {
-        if (key == keys::backspace || key == readCode(keys::del)) {
+        if (key == keys::backspace || key == codeReadFor(keys::del)) {
             clearField(dialog);
             return true;
         }
@@ -272,87 +270,6 @@ Outcome runDialog(Dialog& dialog) {
 }
 
 } // namespace
-
-std::optional<TieGroup> findTieGroup(const EntryTable& table, std::size_t& scanStart) {
-    std::span<const Entry> entries = entriesOf(table);
-    std::size_t count = entries.size();
-    for (;;) {
-        if (count <= scanStart + 1) return std::nullopt;
-        std::size_t tied = scanStart + 1;
-        while (tied < count &&
-               !(entries[tied].rank == entries[tied - 1].rank && entries[tied].decidedBy < criterionCount))
-            ++tied;
-        if (tied == count) return std::nullopt;
-        TieGroup group;
-        group.first = tied - 1;
-        group.end = tied + 1;
-        while (group.end < count && entries[group.end].rank == entries[group.first].rank) ++group.end;
-        scanStart = group.first;
-        group.criterion = entries[group.first].decidedBy + 1;
-        if (group.criterion <= criterionCount) return group;
-        // The group's first entry has been through every criterion already.
-        if (group.end == count) return std::nullopt;
-        scanStart = group.end;
-    }
-}
-
-bool blockHasTie(const EntryTable& table) {
-    std::size_t scanStart = 0;
-    return findTieGroup(table, scanStart).has_value();
-}
-
-void resolveGroup(EntryTable& table, const TieGroup& group, int criterion, const EnteredScores& scores) {
-    std::span<Entry> entries = entriesOf(table).subspan(group.first, group.end - group.first);
-    bool highBest = highIsBest(criterion);
-    // How many entries have each score: every entry without a typed score has 0.
-    std::map<int, std::size_t> entriesWithScore;
-    entriesWithScore[0] = entries.size() - scores.size();
-    for (const auto& [entry, score] : scores) ++entriesWithScore[score];
-    // How many entries have a better score than each score: greater under "h", smaller otherwise.
-    std::map<int, std::size_t> betterThan;
-    std::size_t better = 0;
-    auto count = [&](int score, std::size_t entriesOfScore) {
-        betterThan[score] = better;
-        better += entriesOfScore;
-    };
-    if (highBest)
-        for (auto at = entriesWithScore.rbegin(); at != entriesWithScore.rend(); ++at) count(at->first, at->second);
-    else
-        for (const auto& [score, entriesOfScore] : entriesWithScore) count(score, entriesOfScore);
-    const std::size_t betterThanZero = betterThan[0];
-    int groupRank = entries.front().rank;
-    for (Entry& entry : entries) {
-        entry.decidedBy = static_cast<std::uint8_t>(criterion);
-        entry.score = 0;
-        setRank(entry, groupRank + static_cast<int>(betterThanZero));
-    }
-    // The entries with another score than 0 move to their places by rank; those with 0 (nearly all,
-    // in a huge tie) keep their order between them, shifted only by how many rank before them.
-    std::vector<Entry> scored;
-    for (const auto& [entry, score] : scores) {
-        if (score == 0) continue;
-        Entry moved = table.slots[entry];
-        moved.score = score;
-        setRank(moved, groupRank + static_cast<int>(betterThan[score]));
-        scored.push_back(moved);
-    }
-    std::stable_sort(scored.begin(), scored.end(), [](const Entry& left, const Entry& right) { return left.rank < right.rank; });
-    std::size_t zeroes = 0;
-    auto nextScored = scores.begin();
-    for (std::size_t at = 0; at < entries.size(); ++at) {
-        while (nextScored != scores.end() && nextScored->first < group.first + at) ++nextScored;
-        bool movesAway = nextScored != scores.end() && nextScored->first == group.first + at && nextScored->second != 0;
-        if (!movesAway) entries[zeroes++] = entries[at];
-    }
-    std::size_t before = static_cast<std::size_t>(
-        std::partition_point(scored.begin(), scored.end(), [&](const Entry& entry) { return entry.rank < groupRank + static_cast<int>(betterThanZero); }) -
-        scored.begin());
-    std::copy_backward(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(zeroes),
-                       entries.begin() + static_cast<std::ptrdiff_t>(before + zeroes));
-    std::copy(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(before), entries.begin());
-    std::copy(scored.begin() + static_cast<std::ptrdiff_t>(before), scored.end(),
-              entries.begin() + static_cast<std::ptrdiff_t>(before + zeroes));
-}
 
 void resolveTies(EntryTable& table) {
     std::size_t scanStart = 0;

@@ -1,9 +1,6 @@
-// Tie groups of a block: finding them, the scoring dialog, and re-ranking a group by its scores.
+// The tie dialog: showing each tie group of a block, taking the scores typed for it, and the commands.
 #pragma once
 #include <cstddef>
-#include <cstdint>
-#include <map>
-#include <optional>
 
 #include "ties/results.h"
 
@@ -11,25 +8,6 @@ namespace ties {
 
 // A dialog shows this many entries of a tie at most; a larger tie scrolls through them.
 constexpr std::size_t shownRows = 20;
-
-struct TieGroup {
-    std::size_t first = 0;
-    std::size_t end = 0; // one past the group's last entry
-    int criterion = 0;   // the criterion the dialog starts with
-};
-
-// The scores typed in one showing of a group, by the entry's place in the table; every entry
-// without one has 0. Only what the operator typed is kept, so that a tie of millions costs nothing.
-using EnteredScores = std::map<std::size_t, std::int16_t>;
-
-// The next group to show, searched from scanStart, which moves to the group's first entry.
-std::optional<TieGroup> findTieGroup(const EntryTable& table, std::size_t& scanStart);
-
-// Whether the block will show any dialog at all.
-bool blockHasTie(const EntryTable& table);
-
-// Re-ranks the group by its entered scores under the criterion and puts it in rank order.
-void resolveGroup(EntryTable& table, const TieGroup& group, int criterion, const EnteredScores& scores);
 
 // Runs the dialogs of one block until no tie group is left; Ctrl-C ends the run.
 void resolveTies(EntryTable& table);

@@ -18,8 +18,6 @@ int criterionCount = 0;
 
 namespace {
 
-bool isDigit(int character) { return character >= '0' && character <= '9'; }
-
 // The "#", the digit (blanks before it skipped) and the ":" that open a criterion line; the
 // number read last stands when no "#" and digit are there.
 int readCriterionNumber(TextReader& rulesFile, int previous) {
