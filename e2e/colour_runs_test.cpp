@@ -43,13 +43,13 @@ std::string unendedBrightRun(const std::string& bytes) {
     return "";
 }
 
-TEST(ColourRuns, theCheckFindsARunLeftOpen) {
+TEST(ColourRuns, TheCheckFindsARunLeftOpen) {
     EXPECT_EQ(unendedBrightRun("\x1b[93mA\x1b[22;33mB\x1b[0;97;44mC\x1b[0;30;47mD"), "");
     EXPECT_NE(unendedBrightRun("\x1b[0;93;40mA\x1b[33mB"), "");
 }
 
 // The calculator's whole road to the chart, with its yellow markers among black and red texts.
-TEST(ColourRuns, theCalculatorEndsEveryBrightRunOnTheWayToTheChart) {
+TEST(ColourRuns, TheCalculatorEndsEveryBrightRunOnTheWayToTheChart) {
     testsupport::PtySession term;
     ASSERT_TRUE(term.start(vorlanx));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
@@ -59,7 +59,7 @@ TEST(ColourRuns, theCalculatorEndsEveryBrightRunOnTheWayToTheChart) {
 }
 
 // The probe's row of all sixteen colours and its blinking cell.
-TEST(ColourRuns, everyColourAfterEveryOtherIsEnded) {
+TEST(ColourRuns, EveryColourAfterEveryOtherIsEnded) {
     testsupport::PtySession term;
     ASSERT_TRUE(term.start(probe));
     ASSERT_TRUE(term.waitForText("PROBE")) << term.screenText();

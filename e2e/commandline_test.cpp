@@ -47,7 +47,7 @@ class CommandLine : public ::testing::TestWithParam<Line> {};
 
 // Run in a pty, in a folder holding a finished list: the line's answer goes out as plain text, the
 // terminal gets no sequence at all and every file stays as it was.
-TEST_P(CommandLine, answersBeforeAnyFileOrTheTerminalIsTouched) {
+TEST_P(CommandLine, AnswersBeforeAnyFileOrTheTerminalIsTouched) {
     const Line& line = GetParam();
     testsupport::ScratchFolder folder;
     const std::string list = "  1 Anna Berg    596\r\n  1 Tom Hale     596\r\n";

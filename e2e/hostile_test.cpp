@@ -136,7 +136,7 @@ class CalculatorResized : public Calculator, public ::testing::WithParamInterfac
 
 // Resized in the middle of a number: the screen returns cell for cell, and the half-typed weight is
 // still there to be finished, as the type menu of 150 grains .308 inch proves.
-TEST_P(CalculatorResized, midEntryKeepsTheScreenAndTheEntry) {
+TEST_P(CalculatorResized, MidEntryKeepsTheScreenAndTheEntry) {
     const WindowChange& change = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     term.send("30-06 Springfield\r15");
@@ -167,7 +167,7 @@ TEST_P(CalculatorResized, midEntryKeepsTheScreenAndTheEntry) {
 INSTANTIATE_TEST_SUITE_P(Windows, CalculatorResized, ::testing::ValuesIn(windowChanges),
                          [](const ::testing::TestParamInfo<WindowChange>& test) { return std::string(test.param.name); });
 
-TEST_F(Calculator, resizedMidTextEntryKeepsItsTextAndItsPlace) {
+TEST_F(Calculator, ResizedMidTextEntryKeepsItsTextAndItsPlace) {
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     term.send("30-06");
     ASSERT_TRUE(cursorAt(0, 45));
@@ -188,7 +188,7 @@ TEST_F(Calculator, resizedMidTextEntryKeepsItsTextAndItsPlace) {
 
 // A paste far beyond the entry's 255 characters: the rest is refused with the bell, the program keeps
 // up, and nothing but the entry itself is on the screen.
-TEST_F(Calculator, aPasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
+TEST_F(Calculator, APasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     std::string paste;
     for (int i = 0; i < 10240; ++i) paste += static_cast<char>('a' + i % 26);
@@ -219,7 +219,7 @@ TEST_F(Calculator, aPasteOfTenKilobytesStopsAtTheEntryLimitWithTheBell) {
 
 class CalculatorHungUp : public Calculator, public ::testing::WithParamInterface<Hangup> {};
 
-TEST_P(CalculatorHungUp, midEntryEndsAtOnceWithoutSpinning) {
+TEST_P(CalculatorHungUp, MidEntryEndsAtOnceWithoutSpinning) {
     const double cpuBefore = reapedChildrenCpuSeconds();
     ASSERT_NO_FATAL_FAILURE(startAtDataEntry());
     term.send("30-0");
@@ -281,7 +281,7 @@ struct TieTool : ::testing::Test {
     std::string file(const char* name) const { return readFile(folder.path / name); }
 };
 
-TEST_F(TieTool, resizedInTheTieDialogKeepsTheScreenAndTheTypedScore) {
+TEST_F(TieTool, ResizedInTheTieDialogKeepsTheScreenAndTheTypedScore) {
     ASSERT_NO_FATAL_FAILURE(startAtTieDialog());
     term.send("30");
     ASSERT_TRUE(term.waitForText("  1 Tom Hale           594:      0  30")) << screenOf(term);
@@ -306,7 +306,7 @@ class TieToolHungUp : public TieTool, public ::testing::WithParamInterface<Hangu
 
 // Gone in the middle of a tie: the blocks finished before it are in RESULT.FIN, whole, and nothing of
 // the block being decided.
-TEST_P(TieToolHungUp, endsAtOnceWithEveryFinishedBlockInTheFinishedList) {
+TEST_P(TieToolHungUp, EndsAtOnceWithEveryFinishedBlockInTheFinishedList) {
     const double cpuBefore = reapedChildrenCpuSeconds();
     ASSERT_NO_FATAL_FAILURE(startAtTieDialog());
     term.send("30");
@@ -376,7 +376,7 @@ std::vector<StopCase> stopCases() {
 
 class Stopped : public TieTool, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(Stopped, restoresTheTerminalAndLeavesNoPartBlock) {
+TEST_P(Stopped, RestoresTheTerminalAndLeavesNoPartBlock) {
     const Point& point = GetParam().point;
     const int stopSignal = GetParam().stop.signal;
     if (point.ties) {
@@ -445,7 +445,7 @@ class Redirected : public TieTool, public ::testing::WithParamInterface<Redirect
     }
 };
 
-TEST_P(Redirected, theCalculatorStillUsesItsTerminal) {
+TEST_P(Redirected, TheCalculatorStillUsesItsTerminal) {
     ASSERT_TRUE(term.start(vorlanx, {}, redirectedOptions()));
     ASSERT_NO_FATAL_FAILURE(calculator::skipInstructions(term));
     ASSERT_TRUE(term.waitForTextAt(0, 29, "CARTRIDGE  ")) << screenOf(term);
@@ -457,7 +457,7 @@ TEST_P(Redirected, theCalculatorStillUsesItsTerminal) {
     expectNothingOnStandardOutput();
 }
 
-TEST_P(Redirected, theTieToolStillUsesItsTerminal) {
+TEST_P(Redirected, TheTieToolStillUsesItsTerminal) {
     ASSERT_NO_FATAL_FAILURE(start(true, redirectedOptions()));
     ASSERT_NO_FATAL_FAILURE(dialog::waitForScoreField(term, "Data entry for criterion 1: Inner tens ___"));
     dialog::typeScoresAndAccept(term, {"30", "31"});
@@ -480,7 +480,7 @@ void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }
 class WithoutTerminal : public ::testing::TestWithParam<Program> {};
 
 // Run from a pipe with no terminal at all: one line on standard error, status 1, nothing else anywhere.
-TEST_P(WithoutTerminal, saysSoInOneLineAndEndsWithStatusOne) {
+TEST_P(WithoutTerminal, SaysSoInOneLineAndEndsWithStatusOne) {
     Folder folder;
     writeFile(folder.path / "RESULT.TXT", resultList);
     writeFile(folder.path / "RULES.TIE", twoCriteria);
@@ -515,7 +515,7 @@ struct FullDisk : ::testing::Test {
     }
 };
 
-TEST_F(FullDisk, theFinishedListThatDoesNotFitIsAWriteErrorWithStatusOne) {
+TEST_F(FullDisk, TheFinishedListThatDoesNotFitIsAWriteErrorWithStatusOne) {
     // Some 40 KB of ranked lines without a tie in 64 KB: the finished copy cannot fit beside it.
     std::string list;
     for (int n = 0; list.size() < 40000; ++n) {

@@ -54,7 +54,7 @@ struct Unfit : ::testing::TestWithParam<TerminalType> {
     testsupport::ScratchFolder folder;
 };
 
-TEST_P(Unfit, isRefusedInOneLineWithStatusOneAndNothingDrawn) {
+TEST_P(Unfit, IsRefusedInOneLineWithStatusOneAndNothingDrawn) {
     std::string terminfo = (folder.path / "terminfo").string();
     testsupport::writeFile(folder.path / "nocup.src", "nocup|a terminal with no cursor addressing,\n\tcols#80, lines#25, bel=^G, cr=\\r,\n");
     ASSERT_TRUE(runs("tic -o " + terminfo + " " + (folder.path / "nocup.src").string())) << "tic";
@@ -110,7 +110,7 @@ struct NarrowLocale : ::testing::Test {
 
 // LANG=C: nothing but ASCII and the line-drawing set reaches the terminal; a typed Latin-1 letter is
 // taken as its PC character and shown as its ASCII look-alike.
-TEST_F(NarrowLocale, plainCSendsAsciiAndTheLineDrawingSetAndTakesLatin1Letters) {
+TEST_F(NarrowLocale, PlainCSendsAsciiAndTheLineDrawingSetAndTakesLatin1Letters) {
     ASSERT_NO_FATAL_FAILURE(startCalculator({"LC_ALL=", "LC_CTYPE=", "LANG=C"}));
     term.send("Caf\xe9 30-06\r");
     ASSERT_TRUE(term.waitForText("BULLET WEIGHT")) << term.screenText();
@@ -128,7 +128,7 @@ TEST_F(NarrowLocale, plainCSendsAsciiAndTheLineDrawingSetAndTakesLatin1Letters) 
 }
 
 // An ISO-8859-1 locale, made by the test: an accented letter goes out and comes in as its Latin-1 byte.
-TEST_F(NarrowLocale, latin1LocaleShowsAndTakesItsOwnBytes) {
+TEST_F(NarrowLocale, Latin1LocaleShowsAndTakesItsOwnBytes) {
     std::string locales = (folder.path / "locales").string();
     std::filesystem::create_directories(locales);
     if (!runs("command -v localedef")) GTEST_SKIP() << "localedef is missing (package libc-bin)";

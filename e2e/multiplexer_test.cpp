@@ -91,7 +91,7 @@ struct InTmux : ::testing::Test {
 };
 
 // tmux passes Esc and the next key in one read: the entry is erased, and the key typed into it.
-TEST_F(InTmux, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
+TEST_F(InTmux, EscThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
     ASSERT_TRUE(mux.start(vorlanx));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
     mux.send("30-06");
@@ -103,7 +103,7 @@ TEST_F(InTmux, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
 
 // A line set pasted with CR LF line ends: each line end is one Enter, so every value lands in its
 // own entry and the pass goes on to the type menu.
-TEST_F(InTmux, aPastedLineSetWithCrLfEndsFillsEachEntryOnce) {
+TEST_F(InTmux, APastedLineSetWithCrLfEndsFillsEachEntryOnce) {
     ASSERT_TRUE(mux.start(vorlanx));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
     std::string lines;
@@ -123,7 +123,7 @@ TEST_F(InTmux, aPastedLineSetWithCrLfEndsFillsEachEntryOnce) {
 
 // After the exit clear nothing stands in the program's colours: the shell's line and the cleared rows
 // are in the pane's own colours, so a light theme stays light.
-TEST_F(InTmux, theExitLeavesEveryCellInTheTerminalsOwnColours) {
+TEST_F(InTmux, TheExitLeavesEveryCellInTheTerminalsOwnColours) {
     ASSERT_TRUE(mux.start(vorlanx));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
     ASSERT_NO_FATAL_FAILURE(dialog::enterBlanks(mux));
@@ -135,7 +135,7 @@ TEST_F(InTmux, theExitLeavesEveryCellInTheTerminalsOwnColours) {
 }
 
 // The tie tool's end: its last screen stays, and what comes after it is in the pane's own colours.
-TEST_F(InTmux, afterTheTieToolEndsTheShellWritesInItsOwnColours) {
+TEST_F(InTmux, AfterTheTieToolEndsTheShellWritesInItsOwnColours) {
     testsupport::ScratchFolder work;
     std::filesystem::copy_file(E2E_SOURCE_DIR "/examples/RESULT.TXT", work.path / "RESULT.TXT");
     ASSERT_TRUE(mux.start(ties, "LC_ALL=C.UTF-8", "", work.path.string()));
@@ -167,7 +167,7 @@ class UnderLangC : public InTmux, public ::testing::WithParamInterface<PaneType>
 
 // LANG=C under every terminal type tmux is run with: the chart's frame goes through the line-drawing
 // set (tmux keeps its letters, "lqk" for a top edge) and no byte of UTF-8 reaches the pane.
-TEST_P(UnderLangC, theChartsFrameUsesTheLineDrawingSet) {
+TEST_P(UnderLangC, TheChartsFrameUsesTheLineDrawingSet) {
     if (runCommand({"infocmp", GetParam().term}).status != 0) GTEST_SKIP() << "no terminfo entry " << GetParam().term;
     ASSERT_TRUE(mux.start(vorlanx, "LC_ALL=C", GetParam().term));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
@@ -209,7 +209,7 @@ struct InScreen : ::testing::Test {
     }
 };
 
-TEST_F(InScreen, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
+TEST_F(InScreen, EscThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     term.send("30-06");
@@ -221,7 +221,7 @@ TEST_F(InScreen, escThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
 
 // LANG=C inside screen: the frame does not vanish; screen shows it with the outer terminal's own
 // line-drawing set.
-TEST_F(InScreen, underLangCTheChartsFrameShows) {
+TEST_F(InScreen, UnderLangCTheChartsFrameShows) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C"));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
@@ -233,7 +233,7 @@ TEST_F(InScreen, underLangCTheChartsFrameShows) {
 }
 
 // The exit inside screen: the cleared rows and the shell's line in the terminal's own colours.
-TEST_F(InScreen, theExitLeavesTheTerminalsOwnColours) {
+TEST_F(InScreen, TheExitLeavesTheTerminalsOwnColours) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     ASSERT_NO_FATAL_FAILURE(dialog::enterBlanks(term));

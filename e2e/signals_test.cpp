@@ -91,7 +91,7 @@ std::vector<Case> signalCases() {
 
 class Signalled : public UnixDesk, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(Signalled, restoresTheTerminalAndEndsWithTheSignalsOwnStatus) {
+TEST_P(Signalled, RestoresTheTerminalAndEndsWithTheSignalsOwnStatus) {
     const Case& c = GetParam();
     ASSERT_TRUE(term.start(*c.program->path, {}, options()));
     ASSERT_TRUE(term.waitForText(c.program->firstScreen)) << term.screenText();
@@ -123,7 +123,7 @@ class JobStopped : public UnixDesk, public ::testing::WithParamInterface<const P
 
 // While the job is stopped the shell has the terminal as it was before the program: cooked, echoing,
 // in its own colours with the cursor shown. Continued, the program takes it again and redraws.
-TEST_P(JobStopped, bySigtstpGivesTheShellItsTerminalAndContinuesWhereItWas) {
+TEST_P(JobStopped, BySigtstpGivesTheShellItsTerminalAndContinuesWhereItWas) {
     ASSERT_NO_FATAL_FAILURE(startJob());
     const Program& program = *GetParam();
     for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
@@ -149,7 +149,7 @@ TEST_P(JobStopped, bySigtstpGivesTheShellItsTerminalAndContinuesWhereItWas) {
 }
 
 // Ctrl+Z typed is the PC's key 26, no stop: the program goes on with the terminal raw.
-TEST_F(UnixDesk, ctrlZTypedIsAKeyNotAStop) {
+TEST_F(UnixDesk, CtrlZTypedIsAKeyNotAStop) {
     ASSERT_TRUE(term.start(jobShell, {vorlanx}, options()));
     ASSERT_TRUE(term.waitForText(calculator.firstScreen)) << term.screenText();
     term.send("\x1a");
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, JobStopped, ::testing::Values(&calculator, &t
 
 class CtrlCTooSmall : public UnixDesk, public ::testing::WithParamInterface<const Program*> {};
 
-TEST_P(CtrlCTooSmall, ctrlCAtTheNoticeEndsTheProgramWithStatus130) {
+TEST_P(CtrlCTooSmall, CtrlCAtTheNoticeEndsTheProgramWithStatus130) {
     ASSERT_TRUE(term.start(*GetParam()->path, {}, options(20, 60)));
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << term.screenText();
     term.send("\x03");

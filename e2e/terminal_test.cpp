@@ -53,7 +53,7 @@ struct ProbeTest : ::testing::Test {
     }
 };
 
-TEST_F(ProbeTest, showsGlyphsAndColoursAsThePcDoes) {
+TEST_F(ProbeTest, ShowsGlyphsAndColoursAsThePcDoes) {
     startProbe();
     EXPECT_EQ(term.rowText(1).rfind("☺☻♥☼→⌂░▒▓│─┌┐└┘ \u00a0éß ", 0), 0u) << term.rowText(1);
     EXPECT_EQ(term.glyph(1, 15), U' ');      // code 0 shows blank
@@ -76,7 +76,7 @@ TEST_F(ProbeTest, showsGlyphsAndColoursAsThePcDoes) {
     EXPECT_EQ(term.cursorCol(), 0);
 }
 
-TEST_F(ProbeTest, decodesKeysAsTerminalsSendThem) {
+TEST_F(ProbeTest, DecodesKeysAsTerminalsSendThem) {
     startProbe();
     struct Key {
         std::string_view bytes;
@@ -98,7 +98,7 @@ TEST_F(ProbeTest, decodesKeysAsTerminalsSendThem) {
     EXPECT_EQ(term.rowText(5).rfind("\u00e9x  ", 0), 0u); // after the Enter above: é from the list, then x
 }
 
-TEST_F(ProbeTest, echoedCharactersCostFewBytes) {
+TEST_F(ProbeTest, EchoedCharactersCostFewBytes) {
     startProbe({}, {"echo"});
     for (char c : std::string("abcdefgh")) {
         std::size_t before = term.output().size();
@@ -112,7 +112,7 @@ TEST_F(ProbeTest, echoedCharactersCostFewBytes) {
     EXPECT_EQ(term.background(4, 0), 7);
 }
 
-TEST_F(ProbeTest, pushesWhatWasOnTheTerminalIntoTheScrollback) {
+TEST_F(ProbeTest, PushesWhatWasOnTheTerminalIntoTheScrollback) {
     testsupport::PtyOptions options;
     options.before = "SHELL LINE ONE\nSHELL LINE TWO\n";
     startProbe(options);
@@ -135,7 +135,7 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class ProbeEnding : public ProbeTest, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(ProbeEnding, restoresTheTerminal) {
+TEST_P(ProbeEnding, RestoresTheTerminal) {
     const Ending& ending = GetParam();
     startProbe();
     term.send("typed");
@@ -163,14 +163,14 @@ INSTANTIATE_TEST_SUITE_P(Endings, ProbeEnding,
                                            Ending{"sigsegv", "", SIGSEGV, -1, SIGSEGV}),
                          [](const ::testing::TestParamInfo<Ending>& test) { return std::string(test.param.name); });
 
-TEST_F(ProbeTest, ctrlCShowsBreakWhereTheCursorWas) {
+TEST_F(ProbeTest, CtrlCShowsBreakWhereTheCursorWas) {
     startProbe();
     term.send("abc\x03");
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.contains("abc*Break*"));
 }
 
-TEST_F(ProbeTest, aSmallWindowShowsTheNoticeUntilItIsLargeEnough) {
+TEST_F(ProbeTest, ASmallWindowShowsTheNoticeUntilItIsLargeEnough) {
     ASSERT_TRUE(term.start(probe, {}, sized(20, 60)));
     ASSERT_TRUE(term.waitForText("80 columns and 25 rows")) << term.screenText();
     EXPECT_FALSE(term.contains("PROBE"));
@@ -192,7 +192,7 @@ TEST_F(ProbeTest, aSmallWindowShowsTheNoticeUntilItIsLargeEnough) {
     expectRestored();
 }
 
-TEST_F(ProbeTest, everyResizeRedrawsTheWholeScreen) {
+TEST_F(ProbeTest, EveryResizeRedrawsTheWholeScreen) {
     startProbe();
     term.send("hello");
     ASSERT_TRUE(term.waitForText("hello"));
@@ -218,7 +218,7 @@ TEST_F(ProbeTest, everyResizeRedrawsTheWholeScreen) {
     EXPECT_EQ(term.cursorCol(), 11);
 }
 
-TEST_F(ProbeTest, redirectedStandardInputAndOutputChangeNothing) {
+TEST_F(ProbeTest, RedirectedStandardInputAndOutputChangeNothing) {
     testsupport::ScratchFolder folder("probe_redirect");
     ASSERT_FALSE(folder.path.empty());
     std::string out = folder.at("out");
@@ -235,7 +235,7 @@ TEST_F(ProbeTest, redirectedStandardInputAndOutputChangeNothing) {
     EXPECT_EQ(testsupport::readFile(out), ""); // no screen bytes into the redirected output
 }
 
-TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
+TEST(ProbeWithoutTerminal, SaysSoInOneLineAndEnds) {
     auto run = testsupport::runWithoutTerminal(probe);
     EXPECT_TRUE(run.exitedWith(1));
     EXPECT_EQ(run.err, "platform_probe: this program needs a terminal\n");
@@ -244,7 +244,7 @@ TEST(ProbeWithoutTerminal, saysSoInOneLineAndEnds) {
 
 // A start that fails half-way (the terminal opened, its wake-up pipe refused) says so in one line,
 // gives back every descriptor it had opened and leaves the terminal's modes alone.
-TEST_F(ProbeTest, aStartThatFailsHalfWayClosesWhatItOpened) {
+TEST_F(ProbeTest, AStartThatFailsHalfWayClosesWhatItOpened) {
     testsupport::ScratchFolder folder("probe_half_start");
     ASSERT_FALSE(folder.path.empty());
     testsupport::PtyOptions options;
@@ -257,7 +257,7 @@ TEST_F(ProbeTest, aStartThatFailsHalfWayClosesWhatItOpened) {
     EXPECT_EQ(term.termiosChanges(), "");
 }
 
-TEST_F(ProbeTest, aLargePasteIsTakenWhole) {
+TEST_F(ProbeTest, ALargePasteIsTakenWhole) {
     startProbe();
     std::string paste;
     for (int i = 0; i < 10240; ++i) paste += static_cast<char>('a' + i % 26);
@@ -272,7 +272,7 @@ TEST_F(ProbeTest, aLargePasteIsTakenWhole) {
     expectRestored();
 }
 
-TEST_F(ProbeTest, discardedKeysAreGone) {
+TEST_F(ProbeTest, DiscardedKeysAreGone) {
     startProbe();
     const std::uint64_t read = term.bytesReadByProgram();
     term.send("\x04lost"); // typed before the discarding key was handled
@@ -284,14 +284,14 @@ TEST_F(ProbeTest, discardedKeysAreGone) {
     EXPECT_FALSE(term.contains("lost"));
 }
 
-TEST_F(ProbeTest, theTerminalGoingAwayEndsTheProgramAtOnce) {
+TEST_F(ProbeTest, TheTerminalGoingAwayEndsTheProgramAtOnce) {
     startProbe();
     term.closeMaster();
     ASSERT_TRUE(term.waitExit(3000));
     EXPECT_TRUE(term.exitedWith(129) || term.termSignal() == SIGHUP) << term.exitDescription();
 }
 
-TEST_F(ProbeTest, aHangupSeenOnlyByReadingEndsTheProgramToo) {
+TEST_F(ProbeTest, AHangupSeenOnlyByReadingEndsTheProgramToo) {
     // Under nohup no SIGHUP comes: the terminal's end shows as a failed read.
     testsupport::ScratchFolder folder("probe_nohup");
     ASSERT_FALSE(folder.path.empty());
@@ -305,7 +305,7 @@ TEST_F(ProbeTest, aHangupSeenOnlyByReadingEndsTheProgramToo) {
     EXPECT_TRUE(term.exitedWith(129)) << term.exitDescription();
 }
 
-TEST_F(ProbeTest, theBellSoundsWithTheNextDrawing) {
+TEST_F(ProbeTest, TheBellSoundsWithTheNextDrawing) {
     startProbe();
     term.send("\x07");
     ASSERT_TRUE(term.waitUntil([&] { return term.bells() == 1; }));

@@ -88,7 +88,7 @@ void PrintTo(const SecondRun& run, std::ostream* out) { *out << run.name; }
 
 class EarlierList : public InFolder, public ::testing::WithParamInterface<SecondRun> {};
 
-TEST_P(EarlierList, isRESULTOLDAfterTheSecondRunByteForByte) {
+TEST_P(EarlierList, IsRESULTOLDAfterTheSecondRunByteForByte) {
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     writeFile(folder.path / "RESULT.TXT", list);
     ASSERT_NO_FATAL_FAILURE(settleTheList(term));
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, EarlierList,
 
 using WrongFolder = InFolder;
 
-TEST_F(WrongFolder, withoutRESULTTXTNothingIsDeletedOrRenamed) {
+TEST_F(WrongFolder, WithoutRESULTTXTNothingIsDeletedOrRenamed) {
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     writeFile(folder.path / "RESULT.FIN", "the finished list\r\n");
     writeFile(folder.path / "RESULT.OLD", "the list before it\r\n");
@@ -164,7 +164,7 @@ class UnreadableFile : public InFolder, public ::testing::WithParamInterface<Unr
 
 // Run as `nobody` when the tests run as root, whose permissions would read anything, in a folder it
 // may read but not change.
-TEST_P(UnreadableFile, endsTheRunSayingWhyAndIsNeverReplaced) {
+TEST_P(UnreadableFile, EndsTheRunSayingWhyAndIsNeverReplaced) {
     const Unreadable& example = GetParam();
     if (std::string(example.file) != "RULES.TIE") writeFile(folder.path / "RULES.TIE", oneCriterion);
     if (std::string(example.file) != "RESULT.TXT") writeFile(folder.path / "RESULT.TXT", list);
@@ -198,7 +198,7 @@ using DefinitionDialog = InFolder;
 
 // Killed at the parameters line, the tool has made no rules file yet; a leftover of an older killed
 // run is removed by the next one.
-TEST_F(DefinitionDialog, killedAtTheParametersLineLeavesNothingAndTheNextRunClearsLeftovers) {
+TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunClearsLeftovers) {
     writeFile(folder.path / "RESULT.TXT", list);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
@@ -222,7 +222,7 @@ TEST_F(DefinitionDialog, killedAtTheParametersLineLeavesNothingAndTheNextRunClea
     EXPECT_TRUE(next.exitedWith(0)) << next.exitDescription();
 }
 
-TEST_F(DefinitionDialog, aSaveCountItWillNotTakeSaysWhyOnTheLineAndAsksAgain) {
+TEST_F(DefinitionDialog, ASaveCountItWillNotTakeSaysWhyOnTheLineAndAsksAgain) {
     writeFile(folder.path / "RESULT.TXT", list);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_TRUE(term.waitForText(" q: Quit")) << term.screenText();

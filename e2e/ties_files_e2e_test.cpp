@@ -96,7 +96,7 @@ struct InFolder : ::testing::Test {
 
 using FileSizeLimit = InFolder;
 
-TEST_F(FileSizeLimit, underTheRulesFileLeavesNoRulesFile) {
+TEST_F(FileSizeLimit, UnderTheRulesFileLeavesNoRulesFile) {
     const std::string list = listWithoutTies(2000);
     writeFile(folder.path / "RESULT.TXT", list);
     // The parameters line fits; the criterion lines do not.
@@ -107,7 +107,7 @@ TEST_F(FileSizeLimit, underTheRulesFileLeavesNoRulesFile) {
     EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
 }
 
-TEST_F(FileSizeLimit, underTheFinishedListIsAWriteErrorNotASignal) {
+TEST_F(FileSizeLimit, UnderTheFinishedListIsAWriteErrorNotASignal) {
     const std::string list = listWithoutTies(300000);
     writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RULES.TIE", oneCriterion);
@@ -148,7 +148,7 @@ struct FullTmpfs : InFolder {
     }
 };
 
-TEST_F(FullTmpfs, underTheRulesFileLeavesNoRulesFile) {
+TEST_F(FullTmpfs, UnderTheRulesFileLeavesNoRulesFile) {
     const std::string list = listWithoutTies(2000);
     writeFile(folder.path / "RESULT.TXT", list);
     ASSERT_EQ(readFile(folder.path / "RESULT.TXT"), list) << "the list itself did not fit";
@@ -160,7 +160,7 @@ TEST_F(FullTmpfs, underTheRulesFileLeavesNoRulesFile) {
     EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
 }
 
-TEST_F(FullTmpfs, underTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
+TEST_F(FullTmpfs, UnderTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
     const std::string list = listWithoutTies(40000);
     writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RULES.TIE", oneCriterion);
@@ -189,7 +189,7 @@ class ListCutShort : public InFolder, public ::testing::WithParamInterface<CutCa
 
 // The tool reports the change instead of finishing, and what it wrote is the list's start, the tie
 // settled, and at most whole blocks of what the file still held after it: never a cut line.
-TEST_P(ListCutShort, endsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
+TEST_P(ListCutShort, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
     const std::string before = listWithoutTies(1500000);
     const std::string tie = "  1 Tom Hale           594\r\n  1 Mia Kross          594\r\n\r\n";
     const std::string settled = "  1 Mia Kross          594 Inner tens   7\r\n  2 Tom Hale           594 Inner tens   0\r\n\r\n";
@@ -234,7 +234,7 @@ using SignalWhileCopying = InFolder;
 
 // SIGTERM once RESULT.FIN has begun to fill, while the unchanged blocks are still being copied: the
 // finished list holds the list's start, up to the end of a block, and nothing after.
-TEST_F(SignalWhileCopying, leavesOnlyWholeBlocksInTheFinishedList) {
+TEST_F(SignalWhileCopying, LeavesOnlyWholeBlocksInTheFinishedList) {
     std::string list = listWithoutTies(100000000);
     list.resize(list.rfind("\r\n\r\n") + 4); // whole blocks, should the run end first
     writeFile(folder.path / "RESULT.TXT", list);
@@ -262,7 +262,7 @@ TEST_F(SignalWhileCopying, leavesOnlyWholeBlocksInTheFinishedList) {
 
 using SameFile = InFolder;
 
-TEST_F(SameFile, aListLinkedToTheFinishedListIsRefusedAndKept) {
+TEST_F(SameFile, AListLinkedToTheFinishedListIsRefusedAndKept) {
     const std::string list = listWithoutTies(2000);
     writeFile(folder.path / "RESULT.FIN", list);
     writeFile(folder.path / "RULES.TIE", oneCriterion);

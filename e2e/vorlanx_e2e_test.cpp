@@ -349,7 +349,7 @@ class ChartUnderType : public ::testing::TestWithParam<ChartTerminal> {};
 
 // The same chart whatever the type allows: repeats (xterm), an erase in the current background (the
 // Linux console) or neither (GNU screen).
-TEST_P(ChartUnderType, showsTheSameChart) {
+TEST_P(ChartUnderType, ShowsTheSameChart) {
     testsupport::PtySession term;
     testsupport::PtyOptions options;
     options.env = {std::string("TERM=") + GetParam().type};

@@ -46,7 +46,7 @@ const Case cases[] = {
     {{"-h", "x"}, false, {}, "unexpected argument 'x'"},
 };
 
-TEST(CommandLine, readsEveryFormAndRefusesTheRestWithItsReason) {
+TEST(CommandLine, ReadsEveryFormAndRefusesTheRestWithItsReason) {
     for (const Case& c : cases) {
         std::vector<std::string> storage = c.words;
         storage.insert(storage.begin(), "program");
@@ -71,7 +71,7 @@ TEST(CommandLine, readsEveryFormAndRefusesTheRestWithItsReason) {
 }
 
 // Help and version end the program, with 0 only when what they wrote really went out.
-TEST(ReadCommandLine, helpAndVersionEndTheProgramAndAFullOutputFails) {
+TEST(ReadCommandLine, HelpAndVersionEndTheProgramAndAFullOutputFails) {
     char name[] = "tool";
     char help[] = "--help";
     char version[] = "-V";

@@ -27,32 +27,32 @@ std::string glyphsOf(int first, int last) {
     return text;
 }
 
-TEST(Cp437, showsControlCodesAsTheirPictures) {
+TEST(Cp437, ShowsControlCodesAsTheirPictures) {
     EXPECT_EQ(glyphsOf(1, 31), "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
     EXPECT_EQ(glyphsOf(127, 127), "⌂");
 }
 
-TEST(Cp437, showsTheUpperHalfAsThePcDoes) {
+TEST(Cp437, ShowsTheUpperHalfAsThePcDoes) {
     EXPECT_EQ(glyphsOf(128, 175), "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»");
     EXPECT_EQ(glyphsOf(176, 223), "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀");
     EXPECT_EQ(glyphsOf(224, 254), "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■");
 }
 
-TEST(Cp437, keepsAsciiAndShowsZeroAnd255Blank) {
+TEST(Cp437, KeepsAsciiAndShowsZeroAnd255Blank) {
     EXPECT_EQ(glyphsOf(32, 126),
               " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
     EXPECT_EQ(platform::cp437ToUnicode(0), U' ');
     EXPECT_EQ(platform::cp437ToUnicode(255), U'\u00A0');
 }
 
-TEST(Cp437, utf8AgreesWithTheCodePointForEveryCode) {
+TEST(Cp437, Utf8AgreesWithTheCodePointForEveryCode) {
     for (int code = 0; code < 256; ++code) {
         auto c = static_cast<std::uint8_t>(code);
         EXPECT_EQ(decodeUtf8(platform::cp437Utf8(c)), std::u32string(1, platform::cp437ToUnicode(c))) << code;
     }
 }
 
-TEST(Cp437, typedGlyphsComeBackAsTheirCodes) {
+TEST(Cp437, TypedGlyphsComeBackAsTheirCodes) {
     for (int code = 1; code < 256; ++code)
         EXPECT_EQ(platform::cp437FromUnicode(platform::cp437ToUnicode(static_cast<std::uint8_t>(code))), code) << code;
     struct Case {
@@ -68,7 +68,7 @@ TEST(Cp437, typedGlyphsComeBackAsTheirCodes) {
 
 // Every accented letter of the page is made by exactly one letter and combining mark (æ, Æ and the
 // currency signs among them have none), and nothing else makes a character of the page.
-TEST(Cp437, eachAccentedLetterOfThePageComesFromOneLetterAndMark) {
+TEST(Cp437, EachAccentedLetterOfThePageComesFromOneLetterAndMark) {
     int madeBy[256] = {};
     for (char32_t letter = 0; letter < 128; ++letter)
         for (char32_t mark = 0x300; mark < 0x370; ++mark) {

@@ -28,7 +28,7 @@ struct NarrowGlyphs : ::testing::Test {
     static std::string bytesOf(std::uint8_t code) { return std::string(platform::glyphBytes(code).bytes); }
 };
 
-TEST(Glyphs, utf8UnlessToldOtherwiseAndAsciiLooksLikeItself) {
+TEST(Glyphs, Utf8UnlessToldOtherwiseAndAsciiLooksLikeItself) {
     for (int code = 0; code < 256; ++code) {
         auto c = static_cast<std::uint8_t>(code);
         EXPECT_EQ(platform::glyphBytes(c).bytes, platform::cp437Utf8(c)) << code;
@@ -42,7 +42,7 @@ TEST(Glyphs, utf8UnlessToldOtherwiseAndAsciiLooksLikeItself) {
     EXPECT_EQ(platform::setUpLineDrawing(), "");
 }
 
-TEST_F(NarrowGlyphs, boxesGoThroughTheLineDrawingSetTheRestInTheSetOrAsAscii) {
+TEST_F(NarrowGlyphs, BoxesGoThroughTheLineDrawingSetTheRestInTheSetOrAsAscii) {
     platform::useNarrowGlyphs(latin1, xtermPairs, "\x1b(0", "\x1b(B", "");
     const struct {
         std::uint8_t code;
@@ -60,7 +60,7 @@ TEST_F(NarrowGlyphs, boxesGoThroughTheLineDrawingSetTheRestInTheSetOrAsAscii) {
     }
 }
 
-TEST_F(NarrowGlyphs, withoutSwitchesOrPairsTheBoxesAreAscii) {
+TEST_F(NarrowGlyphs, WithoutSwitchesOrPairsTheBoxesAreAscii) {
     int none[256];
     for (int& byte : none) byte = -1;
     platform::useNarrowGlyphs(none, "", "", "", "");
@@ -74,7 +74,7 @@ TEST_F(NarrowGlyphs, withoutSwitchesOrPairsTheBoxesAreAscii) {
 }
 
 // The renderer switches to the set for a run of box glyphs, and is out of it after every drawing.
-TEST_F(NarrowGlyphs, theRendererSwitchesForARunAndLeavesTheSetAtTheEnd) {
+TEST_F(NarrowGlyphs, TheRendererSwitchesForARunAndLeavesTheSetAtTheEnd) {
     platform::useNarrowGlyphs(latin1, xtermPairs, "\x1b(0", "\x1b(B", "\x1b)0");
     platform::Frame front;
     platform::Screen screen;
@@ -101,7 +101,7 @@ TEST_F(NarrowGlyphs, theRendererSwitchesForARunAndLeavesTheSetAtTheEnd) {
 
 // Every drawing of the whole window sets the line-drawing set up again, the closing one too: after a
 // stop the shell may have changed it, and the closing screen's boxes would show as letters.
-TEST_F(NarrowGlyphs, theClosingScreenOfAnUnknownFrameSetsTheLineDrawingSetUpFirst) {
+TEST_F(NarrowGlyphs, TheClosingScreenOfAnUnknownFrameSetsTheLineDrawingSetUpFirst) {
     platform::useNarrowGlyphs(latin1, xtermPairs, "\x1b(0", "\x1b(B", "\x1b)0");
     platform::Frame front;
     platform::Screen screen;
@@ -112,7 +112,7 @@ TEST_F(NarrowGlyphs, theClosingScreenOfAnUnknownFrameSetsTheLineDrawingSetUpFirs
     EXPECT_NE(out.find("\x1b(0l\x1b(B"), std::string::npos) << out;
 }
 
-TEST(NarrowInput, bytesFrom128UpAreTheSetsCharacters) {
+TEST(NarrowInput, BytesFrom128UpAreTheSetsCharacters) {
     int codes[128];
     for (int k = 0; k < 128; ++k) codes[k] = platform::cp437FromUnicode(static_cast<char32_t>(0x80 + k));
     platform::useNarrowInput(codes);

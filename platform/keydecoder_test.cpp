@@ -119,7 +119,7 @@ const Case sequenceCases[] = {
     {"screen", "\x1bOD", keys::left},        {"screen", "\x1b[1;5F", keys::ctrlEnd},
 };
 
-TEST(KeyDecoder, everyTerminalFamilysSequences) {
+TEST(KeyDecoder, EveryTerminalFamilysSequences) {
     for (const auto& c : sequenceCases) {
         Decoded d = decode(c.bytes);
         EXPECT_EQ(d.keys, std::vector<int>{c.key}) << c.family << " " << c.bytes.substr(1);
@@ -127,7 +127,7 @@ TEST(KeyDecoder, everyTerminalFamilysSequences) {
     }
 }
 
-TEST(KeyDecoder, singleBytes) {
+TEST(KeyDecoder, SingleBytes) {
     struct Byte {
         std::string_view bytes;
         int key;
@@ -140,7 +140,7 @@ TEST(KeyDecoder, singleBytes) {
     for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), std::vector<int>{c.key}) << int(c.bytes[0]);
 }
 
-TEST(KeyDecoder, utf8BecomesCodePage437OrTheLackingKey) {
+TEST(KeyDecoder, Utf8BecomesCodePage437OrTheLackingKey) {
     EXPECT_EQ(decodeAll("é"), std::vector<int>{0x82});
     EXPECT_EQ(decodeAll("ü½░"), (std::vector<int>{0x81, 0xAB, 0xB0}));
     EXPECT_EQ(decodeAll("a€b"), (std::vector<int>{'a', keys::lacking, 'b'}));  // no euro sign on the PC
@@ -152,7 +152,7 @@ TEST(KeyDecoder, utf8BecomesCodePage437OrTheLackingKey) {
     EXPECT_EQ(decodeAll("\xff\xfe" "x"), (std::vector<int>{'x'}));
 }
 
-TEST(KeyDecoder, leavesACutOffSequencePending) {
+TEST(KeyDecoder, LeavesACutOffSequencePending) {
     const std::string_view cut[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1b[1;5", "\x1bO", "\x1b[[", "\xc3",
                                     "\xe2\x94"};
     for (auto tail : cut) {
@@ -166,7 +166,7 @@ TEST(KeyDecoder, leavesACutOffSequencePending) {
     EXPECT_EQ(d.keys, std::vector<int>{keys::ctrlLeft});
 }
 
-TEST(KeyDecoder, silenceMakesALoneEscTheEscKeyAndDropsTheRest) {
+TEST(KeyDecoder, SilenceMakesALoneEscTheEscKeyAndDropsTheRest) {
     Decoded lone = decode("\x1b", true);
     EXPECT_EQ(lone.keys, std::vector<int>{keys::escape});
     EXPECT_EQ(lone.used, 1u);
@@ -181,7 +181,7 @@ TEST(KeyDecoder, silenceMakesALoneEscTheEscKeyAndDropsTheRest) {
 }
 
 // tmux and screen pass a quick Esc and the key after it in one read: Esc, then that key, whatever it is.
-TEST(KeyDecoder, escFollowedByAnotherKeyInTheSameReadIsEscThenThatKey) {
+TEST(KeyDecoder, EscFollowedByAnotherKeyInTheSameReadIsEscThenThatKey) {
     const struct {
         std::string_view bytes;
         std::vector<int> keys;
@@ -198,13 +198,13 @@ TEST(KeyDecoder, escFollowedByAnotherKeyInTheSameReadIsEscThenThatKey) {
     for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes.substr(1);
 }
 
-TEST(KeyDecoder, escFollowedByAControlByteIsTheEscKey) {
+TEST(KeyDecoder, EscFollowedByAControlByteIsTheEscKey) {
     EXPECT_EQ(decodeAll("\x1b\x1b"), (std::vector<int>{keys::escape, keys::escape}));
     EXPECT_EQ(decodeAll("\x1b\r"), (std::vector<int>{keys::escape, keys::enter}));
     EXPECT_EQ(decodeAll("\x1b\x1b[A"), (std::vector<int>{keys::escape, keys::up}));
 }
 
-TEST(KeyDecoder, unknownSequencesAreDroppedWholeNeverTyped) {
+TEST(KeyDecoder, UnknownSequencesAreDroppedWholeNeverTyped) {
     const std::string_view unknown[] = {
         "\x1b[200~",      // bracketed paste start
         "\x1b[?1;2c",     // a device attributes reply
@@ -222,12 +222,12 @@ TEST(KeyDecoder, unknownSequencesAreDroppedWholeNeverTyped) {
     }
 }
 
-TEST(KeyDecoder, aSequenceCutByAControlByteKeepsTheByte) {
+TEST(KeyDecoder, ASequenceCutByAControlByteKeepsTheByte) {
     EXPECT_EQ(decodeAll("\x1b[1\r"), std::vector<int>{keys::enter});
     EXPECT_EQ(decodeAll("\x1b[\x1b[A"), std::vector<int>{keys::up});
 }
 
-TEST(KeyDecoder, garbageNeverGrowsPendingPastTheBound) {
+TEST(KeyDecoder, GarbageNeverGrowsPendingPastTheBound) {
     std::string bytes = "\x1b[";
     std::vector<int> keys;
     std::size_t pendingMax = 0;
@@ -254,7 +254,7 @@ void PrintTo(const ReadsCase& c, std::ostream* out) { *out << c.name; }
 
 class KeyReads : public ::testing::TestWithParam<ReadsCase> {};
 
-TEST_P(KeyReads, giveTheseKeys) {
+TEST_P(KeyReads, GiveTheseKeys) {
     const ReadsCase& c = GetParam();
     EXPECT_EQ(decodeReads(c.reads), c.keys);
 }
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Compositions, KeyReads, ::testing::ValuesIn(composition
                          caseName);
 
 // A lone CR gives its Enter in the read that brings it, never held back for the LF that may follow.
-TEST(KeyDecoder, aLoneCrIsEnterAtOnceAndWaitsOnlyUntilTheInputIsQuiet) {
+TEST(KeyDecoder, ALoneCrIsEnterAtOnceAndWaitsOnlyUntilTheInputIsQuiet) {
     std::size_t pending = 99;
     EXPECT_EQ(decodeReads({{"ab\r"}}, &pending), (std::vector<int>{'a', 'b', enter}));
     EXPECT_EQ(pending, 0u);
@@ -328,7 +328,7 @@ TEST(KeyDecoder, aLoneCrIsEnterAtOnceAndWaitsOnlyUntilTheInputIsQuiet) {
 
 // The backend's wait for more input: none with nothing pending, the sequence wait for what a
 // sequence or a character left cut off, and much less for a letter that only waits for its mark.
-TEST(KeyDecoder, aHeldLetterWaitsLessThanACutOffSequence) {
+TEST(KeyDecoder, AHeldLetterWaitsLessThanACutOffSequence) {
     const struct {
         std::string_view pending;
         int waitMs;
@@ -345,7 +345,7 @@ TEST(KeyDecoder, aHeldLetterWaitsLessThanACutOffSequence) {
 }
 
 // A letter a mark can change waits only for the next byte or for quiet; every other key goes at once.
-TEST(KeyDecoder, onlyALastLetterThatTakesAMarkIsHeldBack) {
+TEST(KeyDecoder, OnlyALastLetterThatTakesAMarkIsHeldBack) {
     std::size_t pending = 0;
     EXPECT_TRUE(decodeReads({{"e"}}, &pending).empty());
     EXPECT_EQ(pending, 1u);
@@ -355,7 +355,7 @@ TEST(KeyDecoder, onlyALastLetterThatTakesAMarkIsHeldBack) {
     EXPECT_EQ(pending, 0u);
 }
 
-TEST(KeyDecoder, narrowInputComposesNothingAndHoldsNothingBack) {
+TEST(KeyDecoder, NarrowInputComposesNothingAndHoldsNothingBack) {
     int codes[128];
     for (int k = 0; k < 128; ++k) codes[k] = platform::cp437FromUnicode(static_cast<char32_t>(0x80 + k));
     platform::useNarrowInput(codes);
@@ -366,7 +366,7 @@ TEST(KeyDecoder, narrowInputComposesNothingAndHoldsNothingBack) {
     EXPECT_EQ(pending, 0u);
 }
 
-TEST(KeyDecoder, aMixedStreamInOrder) {
+TEST(KeyDecoder, AMixedStreamInOrder) {
     EXPECT_EQ(decodeAll("1,4\x1b[D\x7f" "5\x1b[1;5C\x1bOd\x1b[8^\r"),
               (std::vector<int>{'1', ',', '4', keys::left, keys::backspace, '5', keys::ctrlRight, keys::ctrlLeft,
                                 keys::ctrlEnd, keys::enter}));

@@ -55,7 +55,7 @@ struct PrinterPortTest : ::testing::Test {
     }
 };
 
-TEST_F(PrinterPortTest, aFileLinkedThereTakesTheBytesRawAndAtOnce) {
+TEST_F(PrinterPortTest, AFileLinkedThereTakesTheBytesRawAndAtOnce) {
     std::string file = path("lp0");
     ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({path("missing"), file});
@@ -69,7 +69,7 @@ TEST_F(PrinterPortTest, aFileLinkedThereTakesTheBytesRawAndAtOnce) {
     EXPECT_EQ(contents(file), bytes + "more");
 }
 
-TEST_F(PrinterPortTest, aFifoTakesTheBytesAsTheyCome) {
+TEST_F(PrinterPortTest, AFifoTakesTheBytesAsTheyCome) {
     std::string fifo = path("lp0");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     platform::setPrinterPathsForTest({fifo});
@@ -86,7 +86,7 @@ TEST_F(PrinterPortTest, aFifoTakesTheBytesAsTheyCome) {
     EXPECT_EQ(platform::printerSend('y'), PrinterStatus::unavailable);
 }
 
-TEST_F(PrinterPortTest, noPrinterAnywhereIsUnavailable) {
+TEST_F(PrinterPortTest, NoPrinterAnywhereIsUnavailable) {
     platform::setPrinterPathsForTest({path("lp0"), path("usb-lp0")});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
     std::string locked = path("locked");
@@ -98,14 +98,14 @@ TEST_F(PrinterPortTest, noPrinterAnywhereIsUnavailable) {
     }
 }
 
-TEST_F(PrinterPortTest, aFullDeviceIsAFullDiskNotAPrinterOutOfPaper) {
+TEST_F(PrinterPortTest, AFullDeviceIsAFullDiskNotAPrinterOutOfPaper) {
     // /dev/full refuses every byte with ENOSPC and answers no status request.
     platform::setPrinterPathsForTest({"/dev/full"});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::diskFull);
 }
 
 // The file-size limit stops a card file as a full disk would, and does not end the program.
-TEST_F(PrinterPortTest, aFileAtTheSizeLimitIsAFullDisk) {
+TEST_F(PrinterPortTest, AFileAtTheSizeLimitIsAFullDisk) {
     const std::string file = path("card.txt");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -122,7 +122,7 @@ TEST_F(PrinterPortTest, aFileAtTheSizeLimitIsAFullDisk) {
     EXPECT_EQ(contents(file), "card");
 }
 
-TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
+TEST_F(PrinterPortTest, AChosenPathIsThePortAndIsNamedWhenItFails) {
     std::string file = path("card.txt");
     ASSERT_TRUE(testsupport::writeFile(file, ""));
     platform::setPrinterPathsForTest({path("lp0")}); // not tried: a path was chosen
@@ -140,7 +140,7 @@ TEST_F(PrinterPortTest, aChosenPathIsThePortAndIsNamedWhenItFails) {
 }
 
 // Keeping the cards in a file must not need the file made first; the default ports are never made.
-TEST_F(PrinterPortTest, aChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
+TEST_F(PrinterPortTest, AChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
     std::string port = path("lp0");
     platform::setPrinterPathsForTest({port});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
@@ -155,7 +155,7 @@ TEST_F(PrinterPortTest, aChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
     EXPECT_EQ(contents(file), "card\r\nnext\r\n");
 }
 
-TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
+TEST_F(PrinterPortTest, TheEnvironmentsPathIsAppendedTo) {
     std::string file = path("card.txt");
     ASSERT_TRUE(testsupport::writeFile(file, "kept\r\n"));
     ::setenv(ownVariable, file.c_str(), 1);
@@ -167,7 +167,7 @@ TEST_F(PrinterPortTest, theEnvironmentsPathIsAppendedTo) {
     EXPECT_EQ(contents(file), "kept\r\ncard\r\n");
 }
 
-TEST_F(PrinterPortTest, withoutLibcupsADestinationIsUnavailableAndTheDefaultIsThePort) {
+TEST_F(PrinterPortTest, WithoutLibcupsADestinationIsUnavailableAndTheDefaultIsThePort) {
     platform::setPrinterDestination("office");
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
     EXPECT_EQ(platform::printerDestinationName(), "office");
@@ -187,7 +187,7 @@ TEST_F(PrinterPortTest, withoutLibcupsADestinationIsUnavailableAndTheDefaultIsTh
     EXPECT_EQ(platform::printerDestinationName(), file);
 }
 
-TEST_F(PrinterPortTest, noPortOpensAndTheReportNamesEveryPathTried) {
+TEST_F(PrinterPortTest, NoPortOpensAndTheReportNamesEveryPathTried) {
     platform::setPrinterPathsForTest({path("lp0"), path("usb-lp0")});
     EXPECT_EQ(platform::printerSend('x'), PrinterStatus::unavailable);
     EXPECT_EQ(platform::printerDestinationName(), path("lp0") + ", " + path("usb-lp0"));
@@ -200,7 +200,7 @@ const char* fakeLookup(const char* variable) {
     return found == fakeEnvironment.end() ? nullptr : found->second.c_str();
 }
 
-TEST(PrinterRoute, theFirstChoiceThatIsSetWins) {
+TEST(PrinterRoute, TheFirstChoiceThatIsSetWins) {
     using platform::RouteKind;
     struct Case {
         std::string chosen;
@@ -241,14 +241,14 @@ TEST(PrinterRoute, theFirstChoiceThatIsSetWins) {
 }
 
 // Without a program variable named, the platform reads only lp's own two.
-TEST(PrinterRoute, noProgramVariableUntilTheProgramNamesOne) {
+TEST(PrinterRoute, NoProgramVariableUntilTheProgramNamesOne) {
     platform::setPrinterVariable(nullptr);
     fakeEnvironment = {{ownVariable, "own"}, {"PRINTER", "printer"}};
     const platform::PrinterRoute route = platform::choosePrinterRoute("", fakeLookup);
     EXPECT_EQ(route.name, "printer");
 }
 
-TEST(PrinterPathForm, theFourBeginningsMakeAPath) {
+TEST(PrinterPathForm, TheFourBeginningsMakeAPath) {
     struct Case {
         std::string_view value;
         const char* home;
@@ -273,7 +273,7 @@ TEST(PrinterPathForm, theFourBeginningsMakeAPath) {
 }
 
 // The start-up look at a chosen path opens nothing and makes nothing.
-TEST_F(PrinterPortTest, aChosenPathIsJudgedWithoutBeingMade) {
+TEST_F(PrinterPortTest, AChosenPathIsJudgedWithoutBeingMade) {
     using platform::PrinterChoice;
     const std::string readOnly = path("read-only");
     std::filesystem::create_directory(readOnly);
@@ -301,7 +301,7 @@ TEST_F(PrinterPortTest, aChosenPathIsJudgedWithoutBeingMade) {
     ::chmod(readOnly.c_str(), 0755);
 }
 
-TEST(QueueReason, messageThenReasonsWithoutNone) {
+TEST(QueueReason, MessageThenReasonsWithoutNone) {
     struct Case {
         std::string_view message;
         std::string_view reasons;
@@ -322,7 +322,7 @@ TEST(QueueReason, messageThenReasonsWithoutNone) {
         EXPECT_EQ(platform::queueReasonOf(c.message, c.reasons), c.text) << c.message << " / " << c.reasons;
 }
 
-TEST(QueueFailure, stateAcceptingAndReasonsToResults) {
+TEST(QueueFailure, StateAcceptingAndReasonsToResults) {
     struct Case {
         bool accepting;
         int state;
@@ -352,7 +352,7 @@ TEST(QueueFailure, stateAcceptingAndReasonsToResults) {
             << c.accepting << " " << c.state << " " << c.reasons;
 }
 
-TEST(QueueFailure, refusedRequestsToResults) {
+TEST(QueueFailure, RefusedRequestsToResults) {
     struct Case {
         ipp_status_t status;
         PrinterStatus expected;
@@ -368,7 +368,7 @@ TEST(QueueFailure, refusedRequestsToResults) {
     for (const auto& c : cases) EXPECT_EQ(platform::requestFailureOf(c.status), c.expected) << c.status;
 }
 
-TEST(PrinterFailure, errnoAndStatusBitsToResults) {
+TEST(PrinterFailure, ErrnoAndStatusBitsToResults) {
     constexpr int ready = LP_PSELECD | LP_PERRORP; // selected, no error, paper in
     struct Case {
         int error;

@@ -211,7 +211,7 @@ struct RendererTest : ::testing::Test {
     }
 };
 
-TEST_F(RendererTest, firstFrameClearsAndDrawsEveryCell) {
+TEST_F(RendererTest, FirstFrameClearsAndDrawsEveryCell) {
     std::string expected = "\x1b[0m\x1b[H\x1b[J\x1b[0;37;40m";
     for (int row = 0; row < screenRows; ++row) expected += std::string(screenCols, ' ') + (row < 24 ? "\r\n" : "");
     expected += "\x1b[H";
@@ -220,7 +220,7 @@ TEST_F(RendererTest, firstFrameClearsAndDrawsEveryCell) {
     EXPECT_EQ(render(), ""); // nothing changed, nothing sent
 }
 
-TEST_F(RendererTest, smallChangesByteForByte) {
+TEST_F(RendererTest, SmallChangesByteForByte) {
     render();
     cursor(9, 19);
     EXPECT_EQ(render(), "\x1b[10;20H");
@@ -250,7 +250,7 @@ TEST_F(RendererTest, smallChangesByteForByte) {
 
 // Every attribute after every other, on a terminal that shows bright as bold: each cell shows its own
 // colours, so a bright foreground or a blink never runs on into a cell that lacks it.
-TEST_F(RendererTest, everyBrightOrBlinkingRunIsEndedBeforeACellWithoutIt) {
+TEST_F(RendererTest, EveryBrightOrBlinkingRunIsEndedBeforeACellWithoutIt) {
     render();
     int col = 0;
     int row = 0;
@@ -272,7 +272,7 @@ TEST_F(RendererTest, everyBrightOrBlinkingRunIsEndedBeforeACellWithoutIt) {
     EXPECT_EQ(terminal.differenceFrom(screen), "");
 }
 
-TEST_F(RendererTest, shortGapsAreRewrittenOrSkipped) {
+TEST_F(RendererTest, ShortGapsAreRewrittenOrSkipped) {
     render();
     put(5, 10, 'x');
     put(5, 12, 'y'); // one unchanged blank between, same attribute: written again
@@ -282,7 +282,7 @@ TEST_F(RendererTest, shortGapsAreRewrittenOrSkipped) {
     EXPECT_EQ(terminal.differenceFrom(screen), "");
 }
 
-TEST_F(RendererTest, theLastColumnAndTheBottomRightCellNeverWrapOrScroll) {
+TEST_F(RendererTest, TheLastColumnAndTheBottomRightCellNeverWrapOrScroll) {
     render();
     put(9, 79, 'x');
     cursor(9, 80); // pending wrap: shown in the last column
@@ -297,7 +297,7 @@ TEST_F(RendererTest, theLastColumnAndTheBottomRightCellNeverWrapOrScroll) {
     EXPECT_EQ(terminal.differenceFrom(screen), "");
 }
 
-TEST_F(RendererTest, invalidatingRedrawsWhole) {
+TEST_F(RendererTest, InvalidatingRedrawsWhole) {
     put(2, 2, 'q', makeAttr(4, 7));
     render();
     std::string again;
@@ -330,7 +330,7 @@ struct RendererOn : RendererTest, ::testing::WithParamInterface<Abilities> {
     void SetUp() override { platform::useTerminalAbilities(GetParam().repeat, GetParam().backgroundErase); }
 };
 
-TEST_P(RendererOn, randomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
+TEST_P(RendererOn, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
     std::mt19937 random(437);
     render();
     for (int round = 0; round < 300; ++round) {
@@ -349,7 +349,7 @@ TEST_P(RendererOn, randomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
 }
 
 // Runs of one cell and rows that end in blanks, anywhere and of any length, the last column included.
-TEST_P(RendererOn, randomRunsAndBlankTailsLeaveTheTerminalShowingTheScreen) {
+TEST_P(RendererOn, RandomRunsAndBlankTailsLeaveTheTerminalShowingTheScreen) {
     std::mt19937 random(196);
     render();
     constexpr std::uint8_t codes[] = {' ', 196, 'x', 0, 255, 205};
@@ -369,7 +369,7 @@ TEST_P(RendererOn, randomRunsAndBlankTailsLeaveTheTerminalShowingTheScreen) {
     }
 }
 
-TEST_P(RendererOn, anEchoedCharacterIsOneByteAndAWholeDrawingGoesCellByCell) {
+TEST_P(RendererOn, AnEchoedCharacterIsOneByteAndAWholeDrawingGoesCellByCell) {
     std::string plain;
     {
         platform::useTerminalAbilities(false, false);
@@ -391,7 +391,7 @@ void PrintTo(const Abilities& a, std::ostream* out) { *out << a.name; }
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererOn, ::testing::ValuesIn(everyAbilities), abilitiesName);
 
 // Moves that step down or up and then along the row, where that is shorter than the full address.
-TEST_F(RendererTest, stepsBetweenRowsAreChosenByCost) {
+TEST_F(RendererTest, StepsBetweenRowsAreChosenByCost) {
     render();
     put(9, 73, 'a', makeAttr(0, 7));
     put(10, 9, 'b', makeAttr(0, 7));   // the next row's box side: a line end, then nine right
@@ -415,7 +415,7 @@ struct RunCase {
 
 class RendererRuns : public RendererTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(RendererRuns, aRunOfOneCellByItsCheapestForm) {
+TEST_P(RendererRuns, ARunOfOneCellByItsCheapestForm) {
     const RunCase& c = GetParam();
     for (int col = 0; col < screenCols; ++col) put(5, col, ' ', makeAttr(0, 0));
     render();
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"blanksBeforeTheEndAreNotErased", false, true, 40, 70, ' ', "                               "}),
     runName);
 
-TEST_F(RendererTest, anEchoedCharacterCostsAtMost16Bytes) {
+TEST_F(RendererTest, AnEchoedCharacterCostsAtMost16Bytes) {
     std::mt19937 random(80);
     for (int row = 0; row < screenRows; ++row)
         for (int col = 0; col < screenCols; ++col) put(row, col, ' ', makeAttr(0, 7));
@@ -483,7 +483,7 @@ TEST_F(RendererTest, anEchoedCharacterCostsAtMost16Bytes) {
 
 // The last drawing: blank rows on black become the terminal's own blanks (attribute -1 here), the rest
 // stays as drawn, whether the terminal's content was known or not.
-TEST_F(RendererTest, theClosingScreenLeavesBlankRowsInTheTerminalsOwnColours) {
+TEST_F(RendererTest, TheClosingScreenLeavesBlankRowsInTheTerminalsOwnColours) {
     for (bool known : {true, false}) {
         front = {};
         screen = {};
@@ -514,7 +514,7 @@ TEST_F(RendererTest, theClosingScreenLeavesBlankRowsInTheTerminalsOwnColours) {
     }
 }
 
-TEST(RendererColours, pcColoursAsSgr) {
+TEST(RendererColours, PcColoursAsSgr) {
     const int foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
     const int background[8] = {40, 44, 42, 46, 41, 45, 43, 47};
     for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(platform::sgrForeground(pc), foreground[pc]) << pc;

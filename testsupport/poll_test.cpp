@@ -8,13 +8,13 @@
 
 namespace {
 
-TEST(PollFor, aConditionThatHoldsAtOnceIsNotWaitedFor) {
+TEST(PollFor, AConditionThatHoldsAtOnceIsNotWaitedFor) {
     int waits = 0;
     EXPECT_TRUE(testsupport::pollFor([] { return true; }, 0, [&](int) { ++waits; }));
     EXPECT_EQ(waits, 0);
 }
 
-TEST(PollFor, waitsBetweenChecksUntilTheConditionHolds) {
+TEST(PollFor, WaitsBetweenChecksUntilTheConditionHolds) {
     int checks = 0;
     std::vector<int> waits;
     EXPECT_TRUE(testsupport::pollFor([&] { return ++checks == 3; }, 5000, [&](int ms) { waits.push_back(ms); }));
@@ -28,7 +28,7 @@ TEST(PollFor, waitsBetweenChecksUntilTheConditionHolds) {
 
 // Never true: false once the time is up, checked again after each wait, and the waits together no
 // longer than the time given (each wait here spends all it is allowed).
-TEST(PollFor, givesUpWhenTheTimeIsUp) {
+TEST(PollFor, GivesUpWhenTheTimeIsUp) {
     constexpr int timeoutMs = 3 * testsupport::pollStepMs + 5;
     int checks = 0;
     int waits = 0;

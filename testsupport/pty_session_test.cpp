@@ -18,7 +18,7 @@ bool runShell(testsupport::PtySession& term, const std::string& script, const te
     return term.start("/bin/sh", {"-c", script}, options);
 }
 
-TEST(PtySession, readsGlyphsColoursAndCursor) {
+TEST(PtySession, ReadsGlyphsColoursAndCursor) {
     testsupport::PtySession term;
     // SGR 34 is blue (PC 1), 31 red (PC 4), 93 bright yellow (PC 14), 46 cyan background (PC 3).
     ASSERT_TRUE(runShell(term, "printf '\\033[2;3H\\033[34;46mB\\033[31;5mR\\033[0;93m\\342\\224\\214\\033[0mX'; "
@@ -38,7 +38,7 @@ TEST(PtySession, readsGlyphsColoursAndCursor) {
     EXPECT_EQ(term.rowText(1).rfind("  BR┌X ", 0), 0u) << term.rowText(1);
 }
 
-TEST(PtySession, tellsExitStatusSignalsAndChangedModes) {
+TEST(PtySession, TellsExitStatusSignalsAndChangedModes) {
     {
         testsupport::PtySession term;
         ASSERT_TRUE(runShell(term, "exit 7"));
@@ -57,7 +57,7 @@ TEST(PtySession, tellsExitStatusSignalsAndChangedModes) {
     }
 }
 
-TEST(PtySession, feedsInputAndResizes) {
+TEST(PtySession, FeedsInputAndResizes) {
     testsupport::PtySession term;
     // The shell waits for the resize before it reads (a wait that the trap ends), so the trap never
     // falls into the read.
@@ -76,7 +76,7 @@ TEST(PtySession, feedsInputAndResizes) {
 
 // What the program read is counted, and only the real terminal backend's wait for a key counts as
 // idle: a shell waiting for its child is not.
-TEST(PtySession, countsTheBytesReadAndKnowsNoIdleButTheKeyWait) {
+TEST(PtySession, CountsTheBytesReadAndKnowsNoIdleButTheKeyWait) {
     testsupport::PtySession term;
     ASSERT_TRUE(runShell(term, "echo ready; read line; echo \"got $line\"; sleep 60"));
     ASSERT_TRUE(term.waitForText("ready"));
@@ -87,7 +87,7 @@ TEST(PtySession, countsTheBytesReadAndKnowsNoIdleButTheKeyWait) {
     EXPECT_FALSE(term.waitIdle(0, 100));
 }
 
-TEST(PtySession, keepsWhatWasShownBeforeInTheScrollback) {
+TEST(PtySession, KeepsWhatWasShownBeforeInTheScrollback) {
     testsupport::PtySession term;
     ASSERT_TRUE(runShell(term, "i=0; while [ $i -lt 30 ]; do echo; i=$((i+1)); done; echo end",
                          sized(25, 80, "EARLIER OUTPUT\n")));
@@ -97,7 +97,7 @@ TEST(PtySession, keepsWhatWasShownBeforeInTheScrollback) {
     EXPECT_FALSE(term.contains("EARLIER"));
 }
 
-TEST(PtySession, runsWithoutAnyTerminal) {
+TEST(PtySession, RunsWithoutAnyTerminal) {
     auto run = testsupport::runWithoutTerminal("/bin/sh", {"-c", "echo out; (exec 3</dev/tty) 2>/dev/null || echo notty >&2; exit 3"});
     EXPECT_TRUE(run.exitedWith(3));
     EXPECT_EQ(run.out, "out\n");

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ScratchFolder, isNewAndEmptyAndGoesWithEverythingInIt) {
+TEST(ScratchFolder, IsNewAndEmptyAndGoesWithEverythingInIt) {
     fs::path kept;
     {
         testsupport::ScratchFolder folder("scratch_test");
@@ -56,7 +56,7 @@ struct WithTmpdir {
     }
 };
 
-TEST(ScratchFolder, isMadeUnderTmpdirWhenThatIsAFolderAndUnderTmpOtherwise) {
+TEST(ScratchFolder, IsMadeUnderTmpdirWhenThatIsAFolderAndUnderTmpOtherwise) {
     testsupport::ScratchFolder chosen("tmpdir_test");
     ASSERT_FALSE(chosen.path.empty());
     {
@@ -73,7 +73,7 @@ TEST(ScratchFolder, isMadeUnderTmpdirWhenThatIsAFolderAndUnderTmpOtherwise) {
     EXPECT_EQ(placed.path.parent_path(), chosen.path);
 }
 
-TEST(WholeFiles, comeBackByteForByteAndReplaceWhatWasThere) {
+TEST(WholeFiles, ComeBackByteForByteAndReplaceWhatWasThere) {
     testsupport::ScratchFolder folder("files_test");
     std::string bytes("\0\r\n\x1a\xff", 5);
     // Longer than one read, so the pieces must join.
@@ -87,7 +87,7 @@ TEST(WholeFiles, comeBackByteForByteAndReplaceWhatWasThere) {
     EXPECT_EQ(folder.read("empty"), "");
 }
 
-TEST(WholeFiles, aWriteThatCannotBeDoneOrFinishedIsFalse) {
+TEST(WholeFiles, AWriteThatCannotBeDoneOrFinishedIsFalse) {
     testsupport::ScratchFolder folder("files_test");
     EXPECT_FALSE(testsupport::writeFile(folder.path / "no-folder" / "file", "x"));
     // A device that takes no byte: the write itself fails, not the open.
@@ -97,7 +97,7 @@ TEST(WholeFiles, aWriteThatCannotBeDoneOrFinishedIsFalse) {
     EXPECT_FALSE(testsupport::writeFile(folder.path, "x"));
 }
 
-TEST(WholeFiles, aFileThatCannotBeReadIsEmpty) {
+TEST(WholeFiles, AFileThatCannotBeReadIsEmpty) {
     testsupport::ScratchFolder folder("files_test");
     EXPECT_EQ(folder.read("missing"), "");
     EXPECT_EQ(testsupport::readFile(folder.path), "");

@@ -12,7 +12,7 @@ void put(platform::Screen& screen, int row, int col, std::string_view codes) {
     for (unsigned char code : codes) screen.cells[row][col++].code = code;
 }
 
-TEST(ScreenText, aRowInUtf8HasEveryGlyphFromTheCodePageTable) {
+TEST(ScreenText, ARowInUtf8HasEveryGlyphFromTheCodePageTable) {
     platform::Screen screen{};
     put(screen, 3, 0, "\xc9\xcd\xbb");
     put(screen, 3, 77, std::string_view("\x01\x00\xdb", 3));
@@ -21,7 +21,7 @@ TEST(ScreenText, aRowInUtf8HasEveryGlyphFromTheCodePageTable) {
     EXPECT_EQ(testsupport::rowUtf8(screen, 4), std::string(80, ' '));
 }
 
-TEST(ScreenText, theScreenLeavesOffTrailingBlanksAndEmptyRowsAtTheEndOnly) {
+TEST(ScreenText, TheScreenLeavesOffTrailingBlanksAndEmptyRowsAtTheEndOnly) {
     platform::Screen screen{};
     put(screen, 0, 2, "top  ");
     put(screen, 2, 0, "third");
@@ -32,7 +32,7 @@ TEST(ScreenText, theScreenLeavesOffTrailingBlanksAndEmptyRowsAtTheEndOnly) {
     EXPECT_EQ(testsupport::withoutTrailingBlanks("   "), "");
 }
 
-TEST(ScreenText, theLastRowWithATextIsFound) {
+TEST(ScreenText, TheLastRowWithATextIsFound) {
     platform::Screen screen{};
     put(screen, 1, 10, "Criterion 1:");
     put(screen, 20, 40, "Criterion 1:");
