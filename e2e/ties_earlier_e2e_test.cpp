@@ -31,24 +31,6 @@ const std::string list = headingBlock +
                          "  1 Mia Kross          594\r\n"
                          "\r\n";
 
-// Every name of the folder with its bytes; "<dir>" for a folder, "<special>" for a pipe, which is
-// never opened.
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        const std::string name = item.path().filename().string();
-        if (item.is_symlink())
-            files[name] = "-> " + fs::read_symlink(item.path()).string();
-        else if (item.is_directory())
-            files[name] = "<dir>";
-        else if (!item.is_regular_file())
-            files[name] = "<special>";
-        else
-            files[name] = readFile(item.path());
-    }
-    return files;
-}
-
 struct InFolder : ::testing::Test {
     testsupport::ScratchFolder folder;
     testsupport::PtySession term;
@@ -121,11 +103,11 @@ TEST_F(WrongFolder, WithoutRESULTTXTNothingIsDeletedOrRenamed) {
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     writeFile(folder.path / "RESULT.FIN", "the finished list\r\n");
     writeFile(folder.path / "RESULT.OLD", "the list before it\r\n");
-    const auto before = filesIn(folder.path);
+    const auto before = folder.contents();
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_TRUE(term.waitForText("***Error: Can't find RESULT.TXT!")) << term.screenText();
     ASSERT_NO_FATAL_FAILURE(expectEnd(1));
-    EXPECT_EQ(filesIn(folder.path), before);
+    EXPECT_EQ(folder.contents(), before);
 }
 
 // ---- files that are there but cannot be read ----
@@ -170,7 +152,7 @@ TEST_P(UnreadableFile, EndsTheRunSayingWhyAndIsNeverReplaced) {
     if (std::string(example.file) != "RESULT.TXT") writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RESULT.FIN", "the finished list\r\n");
     example.prepare(folder.path / example.file);
-    const auto before = filesIn(folder.path);
+    const auto before = folder.contents();
     testsupport::PtyOptions chosen = options();
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
@@ -185,7 +167,7 @@ TEST_P(UnreadableFile, EndsTheRunSayingWhyAndIsNeverReplaced) {
     term.send("da\rhs1\r");
     ASSERT_NO_FATAL_FAILURE(expectEnd(1));
     EXPECT_FALSE(term.contains("Can't find")) << term.screenText();
-    EXPECT_EQ(filesIn(folder.path), before);
+    EXPECT_EQ(folder.contents(), before);
     ::chmod(folder.path.c_str(), 0700);
 }
 
@@ -209,14 +191,14 @@ TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunClea
     term.signal(SIGKILL);
     ASSERT_TRUE(term.waitExit());
     EXPECT_EQ(term.termSignal(), SIGKILL);
-    EXPECT_EQ(filesIn(folder.path), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
 
     writeFile(folder.path / "RULES.TIE.q7Zk2P", "Parameters: half made\r\n");
     testsupport::PtySession next;
     ASSERT_TRUE(next.start(ties, {}, options()));
     ASSERT_TRUE(next.waitForText(" q: Quit")) << next.screenText();
     EXPECT_TRUE(next.contains("Can't find the file RULES.TIE"));
-    EXPECT_EQ(filesIn(folder.path), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
     next.send("q");
     ASSERT_TRUE(next.waitExit());
     EXPECT_TRUE(next.exitedWith(0)) << next.exitDescription();

@@ -85,6 +85,24 @@ std::vector<std::string> ScratchFolder::names() const {
     return found;
 }
 
+std::map<std::string, std::string> ScratchFolder::contents() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : names()) {
+        const std::filesystem::path item = path / name;
+        std::error_code ignored;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(item, ignored);
+        if (std::filesystem::is_symlink(status))
+            files[name] = "-> " + std::filesystem::read_symlink(item, ignored).string();
+        else if (std::filesystem::is_directory(status))
+            files[name] = "<dir>";
+        else if (!std::filesystem::is_regular_file(status))
+            files[name] = "<special>";
+        else
+            files[name] = read(name);
+    }
+    return files;
+}
+
 SmallTmpfs::~SmallTmpfs() {
     if (mounted) ::umount2(path.c_str(), MNT_DETACH);
 }

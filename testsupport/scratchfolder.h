@@ -1,6 +1,7 @@
 // Test support: a folder of its own for a test, removed with all it holds, and whole files read and written.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ struct ScratchFolder {
     bool exists(std::string_view name) const;
     // The folder's names, sorted.
     std::vector<std::string> names() const;
+    // Every name with what it holds: the bytes of a file, "<dir>" for a folder, "-> target" for a
+    // symbolic link and "<special>" for a pipe or a device, which are never opened (a pipe would wait
+    // for a writer).
+    std::map<std::string, std::string> contents() const;
 };
 
 // A small tmpfs of its own over a folder, so that a test can fill a disk up; only where this process

@@ -76,28 +76,6 @@ script::Transcript runToolUnprivileged(const TempFolder& folder, const std::vect
 
 std::vector<int> keysOf(const std::string& text) { return script::keysOf(text); }
 
-// Every file of the folder with its bytes ("<dir>" for a folder, "-> target" for a link, "<special>"
-// for a pipe or device).
-std::map<std::string, std::string> filesOf(const TempFolder& folder) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : folder.names()) {
-        struct stat status {};
-        ::lstat(folder.at(name).c_str(), &status);
-        if (S_ISLNK(status.st_mode)) {
-            char target[256] = {};
-            ssize_t size = ::readlink(folder.at(name).c_str(), target, sizeof target - 1);
-            files[name] = "-> " + std::string(target, size > 0 ? static_cast<std::size_t>(size) : 0);
-        } else if (S_ISDIR(status.st_mode)) {
-            files[name] = "<dir>";
-        } else if (!S_ISREG(status.st_mode)) {
-            files[name] = "<special>"; // a pipe is never opened: that would wait for a writer
-        } else {
-            files[name] = folder.read(name);
-        }
-    }
-    return files;
-}
-
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -302,7 +280,7 @@ TEST_P(RunEndsThatChangeNothing, LeaveEveryFileAsItWas) {
     TempFolder folder;
     for (const auto& [name, bytes] : end.files) folder.write(name, bytes);
     if (end.prepare != nullptr) end.prepare(folder);
-    auto before = filesOf(folder);
+    auto before = folder.contents();
     script::Transcript run = end.run(folder, keysOf(std::string(end.keys) + end.keysLeft));
     EXPECT_EQ(run.status, end.status);
     EXPECT_FALSE(run.ranOutOfKeys);
@@ -315,7 +293,7 @@ TEST_P(RunEndsThatChangeNothing, LeaveEveryFileAsItWas) {
         EXPECT_EQ(run.final.cursorRow, lastTextRow + end.lineEnds);
         EXPECT_EQ(run.final.cursorCol, 0);
     }
-    EXPECT_EQ(filesOf(folder), before);
+    EXPECT_EQ(folder.contents(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, RunEndsThatChangeNothing, ::testing::ValuesIn(untouchedEnds),
@@ -327,7 +305,7 @@ TEST(RunEnds, ALinkThatLeadsNowhereNamedRulesTieIsReplacedByTheWholeFile) {
     ASSERT_EQ(::symlink("gone", folder.at("RULES.TIE").c_str()), 0);
     script::Transcript run = runTool(folder, keysOf("da\rhs1params\ra"));
     EXPECT_EQ(run.status, platform::exitNormal);
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", someList},
                                    {"RESULT.TXT", someList},
                                    {"RULES.TIE", crlfLines({"Parameters: params", "#1:h:a", "#0:"})}}));
@@ -341,7 +319,7 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     std::string shown = screenText(run.final);
     EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
         << shown;
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", "old finished"},
                                    {"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
 }
@@ -357,7 +335,7 @@ TEST(RunEnds, FinishedListThatCannotBeCreated) {
     EXPECT_EQ(lastText(run), "***Error: Can't create RESULT.FIN");
     EXPECT_EQ(run.final.cursorCol, 0);
     // A folder is no earlier list: it is not moved, and RESULT.OLD stays.
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.OLD", "old"},
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.OLD", "old"},
                                                                    {"RESULT.TXT", someList},
                                                                    {"RULES.TIE", rulesAB},
                                                                    {"result.fin", "<dir>"}}));
@@ -458,7 +436,7 @@ TEST(RunEnds, NormalEnd) {
     std::string shown = screenText(run.final);
     EXPECT_PRED2(endsWith, shown, "Accept tie\n\nnext Tie:\n\nFinished.  New file is RESULT.FIN");
     EXPECT_EQ(run.final.cursorRow, platform::screenRows - 1);
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", firstTwoBlocks + crlfLines({"  1 Emil A   0", "  1 Fred A   0", "end"})},
                                    {"RESULT.OLD", "old"},
                                    {"RESULT.TXT", threeBlocks},
@@ -525,7 +503,7 @@ TEST(EarlierList, IsKeptAsResultOld) {
         std::map<std::string, std::string> expected = example.after;
         expected["RESULT.TXT"] = listWithoutTie;
         expected["RULES.TIE"] = rulesAB;
-        EXPECT_EQ(filesOf(folder), expected) << example.name;
+        EXPECT_EQ(folder.contents(), expected) << example.name;
     }
 }
 
@@ -539,7 +517,7 @@ TEST(EarlierList, StaysWhenTheSecondRunIsBrokenOffAtItsFirstTie) {
     const std::string firstList = folder.read("RESULT.FIN");
     script::Transcript second = runTool(folder, keysOf("\x03"));
     EXPECT_EQ(second.status, platform::exitInterrupted);
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.FIN", ""},
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.FIN", ""},
                                                                    {"RESULT.OLD", firstList},
                                                                    {"RESULT.TXT", threeBlocks},
                                                                    {"RULES.TIE", rulesAB}}));
@@ -566,7 +544,7 @@ TEST(RulesFileBeingMade, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
                                                    {"RULES.TIE.Folder", "<dir>"},
                                                    {"RULES.TIE.Link01", "-> RULES.TIE"}};
     for (const std::string& name : others) expected[name] = "mine";
-    EXPECT_EQ(filesOf(folder), expected);
+    EXPECT_EQ(folder.contents(), expected);
 }
 
 // The rules file is made once the parameters are typed: a run gone at any earlier moment, without
@@ -642,7 +620,7 @@ TEST(RunSequence, NamesInAnyCaseAreUsedUnderTheirOwnSpelling) {
     folder.write("Result.Fin", "old");
     script::Transcript run = runTool(folder, keysOf("t"));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(filesOf(folder), (std::map<std::string, std::string>{{"RESULT.FIN", crlfLines({"  1 a A   0", "  1 b A   0"})},
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.FIN", crlfLines({"  1 a A   0", "  1 b A   0"})},
                                                                    {"RESULT.OLD", "old"},
                                                                    {"Rules.Tie", rulesAB},
                                                                    {"result.txt", crlfLines({"  1 a", "  1 b"})}}));
