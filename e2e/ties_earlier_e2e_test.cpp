@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "testsupport/infolder.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
@@ -31,16 +32,7 @@ const std::string list = headingBlock +
                          "  1 Mia Kross          594\r\n"
                          "\r\n";
 
-struct InFolder : ::testing::Test {
-    testsupport::ScratchFolder folder;
-    testsupport::PtySession term;
-
-    testsupport::PtyOptions options() const {
-        testsupport::PtyOptions chosen;
-        chosen.workDir = folder.path.string();
-        return chosen;
-    }
-
+struct InFolder : testsupport::InFolder {
     // Waits for the end of a run and its status; the terminal is given back.
     static void expectEnd(testsupport::PtySession& run, int status) {
         ASSERT_TRUE(run.waitExit()) << run.screenText();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/infolder.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tiesdialog.h"
@@ -81,16 +82,7 @@ void expectWriteFailure(testsupport::PtySession& term) {
     EXPECT_FALSE(term.contains("Finished."));
 }
 
-struct InFolder : ::testing::Test {
-    testsupport::ScratchFolder folder;
-    testsupport::PtySession term;
-
-    testsupport::PtyOptions options() const {
-        testsupport::PtyOptions chosen;
-        chosen.workDir = folder.path.string();
-        return chosen;
-    }
-};
+using testsupport::InFolder;
 
 // ---- a size limit ----
 
