@@ -26,14 +26,81 @@ constexpr std::size_t readEdges[] = {1024 * 1024, 2 * 1024 * 1024};
 constexpr std::size_t checkedGroupLimit = 3000;
 
 std::vector<std::uint8_t> fileFor(Bytes data) {
+    // The control byte's top bit ends every line in CR LF, so that long runs of lines that go out as
+    // they came in are read the way a real list is.
+    const bool crLfLines = !data.empty() && (data.back() & 0x80) != 0;
     std::vector<std::uint8_t> file;
     if (!data.empty() && (data[0] & 0x80) != 0) {
         const std::size_t size = readEdges[(data[0] >> 6) & 1] - (data[0] & 0x3F);
         file.assign(size, 'x');
         data = data.subspan(1);
     }
-    file.insert(file.end(), data.begin(), data.end());
+    for (std::uint8_t byte : data) {
+        if (crLfLines && byte == '\n' && (file.empty() || file.back() != '\r')) file.push_back('\r');
+        file.push_back(byte);
+    }
     return file;
+}
+
+// One line of the file as the text file rules give it, with where it stands.
+struct ReferenceLine {
+    std::size_t start = 0;
+    std::size_t end = 0;   // after its line feed
+    int rank = 0;
+    bool plain = false;    // ends in CR LF and has no other carriage return: it reads back as written
+};
+
+std::vector<ReferenceLine> referenceLines(const std::vector<std::uint8_t>& file) {
+    std::vector<ReferenceLine> lines;
+    std::size_t size = 0;
+    while (size < file.size() && file[size] != 26) ++size;
+    std::size_t start = 0;
+    std::size_t returns = 0;
+    std::string text;
+    for (std::size_t at = 0; at <= size; ++at) {
+        const bool feed = at < size && file[at] == '\n';
+        if (at < size && !feed) {
+            if (file[at] == '\r') ++returns;
+            else text.push_back(static_cast<char>(file[at]));
+            continue;
+        }
+        // At the end of the file, a line of nothing but carriage returns is no line.
+        if (feed || !text.empty()) {
+            const bool crLf = feed && at > start && file[at - 1] == '\r';
+            lines.push_back({start, feed ? at + 1 : at, ties::readRankField(text), crLf && returns == 1});
+        }
+        start = at + 1;
+        returns = 0;
+        text.clear();
+    }
+    return lines;
+}
+
+// The block the reader must have found at `next`, the first of its lines, by the rules: ranked lines
+// up to and including the first one ranked 0 or below. Empty when the lines are all read, else
+// whether it goes out as it came in; `next` moves past it.
+std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t& next, const ties::TextReader& reader,
+                            const ties::EntryTable& table) {
+    const std::size_t first = next;
+    bool plain = true;
+    bool tie = false;
+    while (next < lines.size()) {
+        const ReferenceLine& line = lines[next++];
+        plain = plain && line.plain;
+        tie = tie || (next - 1 > first && line.rank == lines[next - 2].rank);
+        if (line.rank <= 0) break;
+    }
+    const std::size_t count = next - first;
+    const bool passes = count > 0 && plain && !(tie && ties::criterionCount > 0);
+    if ((table.passThrough.reader != nullptr) != passes) return "a block went out rewritten or copied against its lines";
+    if (passes) {
+        if (reader.blockOffset != lines[first].start || table.passThrough.offset + table.passThrough.size != lines[next - 1].end)
+            return "a block copied as it was read does not stand where its lines do";
+        if (table.count != 0) return "a block copied as it was read also has entries";
+    } else if (table.count != count) {
+        return "a block has " + std::to_string(table.count) + " entries for " + std::to_string(count) + " lines";
+    }
+    return "";
 }
 
 // Line by line as the rules of the text files give it: cut at character 26, carriage returns dropped,
@@ -167,6 +234,8 @@ std::string checkBlocks(Bytes data) {
     // out to need their entries.
     if (copyBehind) reader.copyAhead = &writer;
     ties::EntryTable table;
+    const std::vector<ReferenceLine> lines = referenceLines(file);
+    std::size_t nextLine = 0;
     bool ended = false;
     bool written = true;
     std::string broken;
@@ -178,6 +247,8 @@ std::string checkBlocks(Bytes data) {
             break;
         }
         ended = ties::readBlock(reader, table);
+        broken = checkBlockShape(lines, nextLine, reader, table);
+        if (!broken.empty()) break;
         std::vector<std::string> texts = textsOf(table);
         broken = settleBlock(table, random);
         if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";

@@ -33,8 +33,10 @@ std::string checkRules(Bytes data);
 // file. The last byte chooses 0 to 3 criteria and seeds the scores typed; every tie is then accepted or
 // settled. Every line's text is kept, each settled rank follows from the scores, and without criteria
 // the output is the input line by line, carriage returns dropped, cut at character 26, every line ended
-// by CR LF. A first byte with its top bit set puts a long line first, so the rest straddles the edge of
-// a 1 MiB read.
+// by CR LF. Each block is the one the rules make of the lines, copied as it was read exactly when its
+// lines all end in CR LF alone and it has no tie that counts. A first byte with its top bit set puts a
+// long line first, so the rest straddles the edge of a 1 MiB read; a last byte with its top bit set ends
+// every line in CR LF, so that long runs of lines go out as they came in.
 std::string checkBlocks(Bytes data);
 
 struct Target {

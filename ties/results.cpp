@@ -73,6 +73,81 @@ void fillEntries(const TextReader& resultFile, std::size_t blockSize, std::size_
 
 } // namespace
 
+namespace {
+
+bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
+
+// Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
+// followed by neither a digit nor a carriage return, which the full rule would pass over. That form
+// gives the rule's answer without its loops, which a list of a million lines feels. False otherwise.
+inline bool readThreeWideRank(const char* text, std::size_t size, int& rank) {
+    if (size < rankFieldWidth) return false;
+    bool digits0 = isDigitByte(text[0]);
+    bool digits1 = isDigitByte(text[1]);
+    bool fieldEnds = size == rankFieldWidth || (!isDigitByte(text[3]) && text[3] != '\r');
+    bool threeWide = isDigitByte(text[2]) && (digits0 ? digits1 : text[0] == ' ' && (digits1 || text[1] == ' ') && fieldEnds);
+    if (!threeWide) return false;
+    rank = (digits0 ? text[0] - '0' : 0) * 100 + (digits1 ? text[1] - '0' : 0) * 10 + (text[2] - '0');
+    return true;
+}
+
+// Where a run of plain lines stopped.
+enum class PlainStop {
+    blockEnded, // after the unranked line that closes the block
+    tied,       // before a line ranked as the one before it, which the tie search must see
+    notPlain,   // somewhere in the next 64 bytes a line does not end in CR LF alone
+    bufferEnded // fewer than 64 bytes of the buffer are left
+};
+
+// The block's lines that go out as they came in: whole lines ending in CR LF with no other carriage
+// return, taken 64 bytes at a time from the buffer. A window is plain when its line feeds are
+// exactly the bytes after its carriage returns; then each line costs its rank and nothing else:
+// no line is kept, only the rank of the one before. `lines` and `previousRank` carry on those of the
+// block seen so far; reader.at ends up at the start of the first line not taken.
+PlainStop scanPlainLines(TextReader& reader, std::size_t& lines, int& previousRank, bool stopAtTie) {
+    PlainStop stop = PlainStop::bufferEnded;
+#if defined(__SSE2__)
+    const char* base = reader.buffer;
+    const char* end = base + reader.end;
+    const char* from = base + reader.at; // the start of the next line, just after a line feed
+    std::uint64_t carry = 0;             // the window before ended in a carriage return
+    for (const char* window = from; end - window >= 64; window += 64) {
+        WindowMarks marks = marksOf(window);
+        if ((marks.returns << 1 | carry) != marks.feeds) {
+            stop = PlainStop::notPlain;
+            break;
+        }
+        carry = marks.returns >> 63;
+        for (std::uint64_t feeds = marks.feeds; feeds != 0; feeds &= feeds - 1) {
+            const char* feed = window + __builtin_ctzll(feeds);
+            auto size = static_cast<std::size_t>(feed - from) - 1; // without its carriage return
+            int rank;
+            if (!readThreeWideRank(from, size, rank)) rank = readRankField({from, size});
+            if (stopAtTie && lines > 0 && rank == previousRank) {
+                reader.at = static_cast<std::size_t>(from - base);
+                return PlainStop::tied;
+            }
+            previousRank = rank;
+            ++lines;
+            from = feed + 1;
+            if (rank <= 0) {
+                reader.at = static_cast<std::size_t>(from - base);
+                return PlainStop::blockEnded;
+            }
+        }
+    }
+    reader.at = static_cast<std::size_t>(from - base);
+#else
+    static_cast<void>(reader);
+    static_cast<void>(lines);
+    static_cast<void>(previousRank);
+    static_cast<void>(stopAtTie);
+#endif
+    return stop;
+}
+
+} // namespace
+
 bool readBlock(TextReader& resultFile, EntryTable& table) {
     table.count = 0;
     table.reader = nullptr;
@@ -89,18 +164,35 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     bool allEndInCrLf = true;  // and hold no other carriage return
     bool anyTie = false;
     int previousRank = 0;
-    // Inlined, so that what it keeps stays in registers from one line to the next.
-    bool fileEnded = !forEachLine(resultFile, [&](const LineSpan& line, std::string_view bytes) __attribute__((always_inline)) {
-        int rank = readRankField(line.otherReturns ? bytes : bytes.substr(0, bytes.size() - (line.endsInCrLf ? 1 : 0)));
-        allEndInCrLf = allEndInCrLf && line.endsInCrLf && !line.otherReturns;
-        anyTie = anyTie || (lines > 0 && rank == previousRank);
-        previousRank = rank;
-        ++lines;
-        blockEnd = resultFile.offset + resultFile.keep + line.start + line.size + 1;
-        // From here on the block is worked on in the buffer: what is still to come stays there.
-        if (!allEndInCrLf || (anyTie && criterionCount > 0)) resultFile.mayDrop = false;
-        return rank > 0;
-    });
+    const bool tiesMatter = criterionCount > 0;
+    bool fileEnded = false;
+    bool blockEnded = false;
+    while (!fileEnded && !blockEnded) {
+        // While the block can still go out as it came in, its lines take the plain scan; the line
+        // where that stops (the buffer's last, an odd one, a tie) takes the general one below.
+        const bool plain = allEndInCrLf && !(anyTie && tiesMatter);
+        if (plain) {
+            std::size_t linesBefore = lines;
+            PlainStop stop = scanPlainLines(resultFile, lines, previousRank, tiesMatter);
+            if (lines > linesBefore) blockEnd = resultFile.offset + resultFile.at;
+            if (stop == PlainStop::blockEnded) break;
+        }
+        // Inlined, so that what it keeps stays in registers from one line to the next.
+        fileEnded = !forEachLine(resultFile, [&](const LineSpan& line, std::string_view bytes) __attribute__((always_inline)) {
+            int rank = readRankField(line.otherReturns ? bytes : bytes.substr(0, bytes.size() - (line.endsInCrLf ? 1 : 0)));
+            allEndInCrLf = allEndInCrLf && line.endsInCrLf && !line.otherReturns;
+            anyTie = anyTie || (lines > 0 && rank == previousRank);
+            previousRank = rank;
+            ++lines;
+            blockEnd = resultFile.offset + resultFile.keep + line.start + line.size + 1;
+            // From here on the block is worked on in the buffer: what is still to come stays there.
+            const bool stillPlain = allEndInCrLf && !(anyTie && tiesMatter);
+            if (!stillPlain) resultFile.mayDrop = false;
+            blockEnded = rank <= 0;
+            // Back to the plain scan as soon as it can take the lines again.
+            return !blockEnded && !(plain && stillPlain);
+        });
+    }
     resultFile.mayDrop = false;
     // A block the file did not hold whole when it was opened is no block.
     if (readFailed(resultFile)) return true;
@@ -109,7 +201,7 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     blockEnd = std::min(blockEnd, resultFile.offset + resultFile.at);
     std::uint64_t blockSize = blockEnd - resultFile.blockOffset;
     // Lines whose only carriage return is the one of their line end read back as they were written.
-    if (allEndInCrLf && !(anyTie && criterionCount > 0)) {
+    if (allEndInCrLf && !(anyTie && tiesMatter)) {
         // What was copied ahead of the block's end is on its way already.
         table.passThrough = {&resultFile, resultFile.aheadEnd, blockEnd - resultFile.aheadEnd};
         return fileEnded;
@@ -158,25 +250,11 @@ std::string lineText(const EntryTable& table, const Entry& entry) {
     return rankField(entry.rank) + std::string(text.substr(std::min(text.size(), rankFieldWidth)));
 }
 
-namespace {
-
-bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
-
-} // namespace
-
 int readRankField(std::string_view line) {
     const char* text = line.data();
     std::size_t size = line.size();
-    // Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
-    // followed by neither a digit nor a carriage return, which the rule below would pass over.
-    // That form gives the rule's answer without its loops, which a list of a million lines feels.
-    if (size >= rankFieldWidth) {
-        bool digits0 = isDigitByte(text[0]);
-        bool digits1 = isDigitByte(text[1]);
-        bool fieldEnds = size == rankFieldWidth || (!isDigitByte(text[3]) && text[3] != '\r');
-        bool threeWide = isDigitByte(text[2]) && (digits0 ? digits1 : text[0] == ' ' && (digits1 || text[1] == ' ') && fieldEnds);
-        if (threeWide) return (digits0 ? text[0] - '0' : 0) * 100 + (digits1 ? text[1] - '0' : 0) * 10 + (text[2] - '0');
-    }
+    int rank = 0;
+    if (readThreeWideRank(text, size, rank)) return rank;
     // The rule. Carriage returns are passed over as if they were not there, which they are not once
     // a line has been read: so the rank can be taken from a line still as it stands in the file.
     std::size_t characters = 0;

@@ -419,3 +419,105 @@ TEST_F(ListNotAsOpened, aFailedReadIsTheReadersErrorNotTheEndOfTheList) {
 }
 
 } // namespace
+
+namespace {
+
+// Plain ranked lines of sixteen bytes each, four to 64 bytes, their ranks 1 and 2 in turn: no tie.
+std::string plainLines(std::size_t count) {
+    std::string lines;
+    for (std::size_t n = 0; n < count; ++n) lines += n % 2 == 0 ? "  1 abcdefghij\r\n" : "  2 abcdefghij\r\n";
+    return lines;
+}
+
+// What one block turned out to be: its lines, and whether it went out as it was read.
+struct BlockShape {
+    std::size_t lines = 0;
+    bool passedThrough = false;
+    bool operator==(const BlockShape&) const = default;
+};
+
+void PrintTo(const BlockShape& shape, std::ostream* out) {
+    *out << "{" << shape.lines << (shape.passedThrough ? ", passed through}" : ", rewritten}");
+}
+
+// A list whose lines that only go out as they came in are taken 64 bytes at a time: where in those
+// 64 bytes the line that stops them stands, and what it is.
+struct PlainCase {
+    const char* name;
+    std::string bytes;
+    int criteria;
+    std::vector<BlockShape> blocks;
+};
+
+void PrintTo(const PlainCase& example, std::ostream* out) { *out << example.name; }
+
+const std::string longPlain = plainLines(70000); // more than one read of the list
+
+const PlainCase plainCases[] = {
+    {"allPlainAcrossManyWindows", plainLines(40) + "end\r\n", 1, {{41, true}, {0, false}}},
+    {"returnInsideALaterWindow", plainLines(20) + "  3 a\rb\r\nend\r\n", 1, {{22, false}, {0, false}}},
+    {"lineFeedAloneInALaterWindow", plainLines(20) + "  3 ab\n" + plainLines(8) + "end\r\n", 1, {{30, false}, {0, false}}},
+    // The first line comes with the list's first read; the windows start at the second, so after four
+    // lines of sixteen bytes the fifth line's bytes 15 and 16 are the last of one window and the first
+    // of the next. The window's last byte a carriage return whose line feed does not follow:
+    {"returnEndingAWindowWithoutItsLineFeed", plainLines(4) + "  5 abcdefghijk\rX\r\n" + plainLines(8) + "end\r\n", 1,
+     {{14, false}, {0, false}}},
+    {"returnInsideAWindowWithoutItsLineFeed", plainLines(3) + "  5 abcdefghijk\rX\r\n" + plainLines(8) + "end\r\n", 1,
+     {{13, false}, {0, false}}},
+    {"lineEndAcrossTwoWindows", plainLines(4) + "  5 abcdefghijk\r\n" + plainLines(10) + "end\r\n", 1, {{16, true}, {0, false}}},
+    {"lineEndInsideAWindow", plainLines(3) + "  5 abcdefghijk\r\n" + plainLines(10) + "end\r\n", 1, {{15, true}, {0, false}}},
+    {"lineFeedFirstInAWindow", plainLines(4) + "  5 abcdefghijkl\n" + plainLines(8) + "end\r\n", 1, {{14, false}, {0, false}}},
+    {"lineFeedAloneInsideAWindow", plainLines(3) + "  5 abcdefghijkl\n" + plainLines(8) + "end\r\n", 1, {{13, false}, {0, false}}},
+    {"emptyLineClosesTheBlockInAWindow", plainLines(5) + "\r\n" + plainLines(12) + "\r\n", 1, {{6, true}, {13, true}, {0, false}}},
+    {"unrankedLineClosesTheBlockInAWindow", plainLines(5) + "Heading\r\n" + plainLines(9), 1, {{6, true}, {9, true}}},
+    {"negativeRankClosesTheBlock", plainLines(6) + " -1 x\r\n" + plainLines(7) + "end\r\n", 1, {{7, true}, {8, true}, {0, false}}},
+    {"tieDeepInAPlainBlock", plainLines(30) + "  2 again\r\n" + plainLines(8) + "end\r\n", 1, {{40, false}, {0, false}}},
+    {"tieWithoutCriteriaGoesOutAsRead", plainLines(30) + "  2 again\r\n" + plainLines(8) + "end\r\n", 0, {{40, true}, {0, false}}},
+    // Ranks the three-wide form does not give are read by the rule, and tie all the same.
+    {"tabbedRankTiesThePlainOneBefore", plainLines(10) + "\t 2 tabbed\r\n" + plainLines(8) + "end\r\n", 1, {{20, false}, {0, false}}},
+    {"fourDigitsReadAsThreeTie", plainLines(8) + "1002 a\r\n100 b\r\n" + plainLines(8) + "end\r\n", 1, {{19, false}, {0, false}}},
+    {"fourDigitsAfterThreeNoTie", plainLines(8) + "1002 a\r\n101 b\r\n" + plainLines(8) + "end\r\n", 1, {{19, true}, {0, false}}},
+    {"tailShorterThanAWindow", plainLines(3) + "end\r\n", 1, {{4, true}, {0, false}}},
+    {"tieAfterTheFirstRead", longPlain + "  2 again\r\nend\r\n", 1, {{70002, false}, {0, false}}},
+    {"longPlainBlockAcrossReads", longPlain + plainLines(3) + "end\r\n", 1, {{70004, true}, {0, false}}},
+};
+
+class PlainLines : public testkit::InTempFolder, public ::testing::WithParamInterface<PlainCase> {};
+
+TEST_P(PlainLines, blocksEndAndGoOutAsTheirLinesDecide) {
+    const PlainCase& example = GetParam();
+    folder.write("RESULT.TXT", example.bytes);
+    criterionCount = example.criteria;
+    TextReader reader;
+    ASSERT_TRUE(openForReading(reader, resultFileName));
+    EntryTable table;
+    std::vector<BlockShape> blocks;
+    std::string rebuilt; // the blocks' bytes end to end: nothing lost, nothing counted twice
+    bool ended = false;
+    while (!ended && blocks.size() <= example.blocks.size()) {
+        ended = readBlock(reader, table);
+        BlockShape shape{table.count, table.passThrough.size > 0};
+        if (shape.passedThrough) {
+            std::string passed = example.bytes.substr(static_cast<std::size_t>(table.passThrough.offset),
+                                                      static_cast<std::size_t>(table.passThrough.size));
+            for (std::size_t at = 0; (at = passed.find("\r\n", at)) != std::string::npos; at += 2) ++shape.lines;
+            rebuilt += passed;
+        }
+        for (const Entry& entry : entriesOf(table)) rebuilt += lineText(table, entry) + "\r\n";
+        blocks.push_back(shape);
+    }
+    EXPECT_EQ(blocks, example.blocks);
+    // Line by line as read: carriage returns dropped, each line ended by CR LF.
+    std::string expected;
+    for (char byte : example.bytes) {
+        if (byte == '\n') expected += "\r\n";
+        else if (byte != '\r') expected += byte;
+    }
+    EXPECT_TRUE(rebuilt == expected) << rebuilt.size() << " bytes for " << expected.size();
+    closeReader(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainLines, ::testing::ValuesIn(plainCases),
+                         [](const ::testing::TestParamInfo<PlainCase>& example) { return std::string(example.param.name); });
+
+} // namespace
