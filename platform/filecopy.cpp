@@ -14,8 +14,11 @@
 namespace platform {
 namespace {
 
-// Each plain step: large enough that a step costs little against its bytes; static, not on the stack.
-constexpr std::size_t plainStep = 128 * 1024;
+// Each plain step: large enough that a step costs little against its bytes (beside the reading,
+// 512 KiB steps took the run from about 1.3 to about 1.15 times cp, where 128 KiB and 32 KiB steps
+// were slower), small enough to stay in the processor's cache; static, not on the stack. The copy
+// behind and the program's own copy never run at once.
+constexpr std::size_t plainStep = 512 * 1024;
 char plainBuffer[plainStep];
 
 bool plainOnly = false;
@@ -131,7 +134,11 @@ void* copyBehindThread(void*) {
                 for (;;) ::pause(); // the program is ending: nothing more is written
             }
             std::uint64_t size = end - at < behindStep ? end - at : behindStep;
-            CopyResult step = copyFileBytes(behind.from, at, behind.to, size);
+            // Beside the reading the kernel's copy ran slower than it does alone (the run took about
+            // 1.4 times cp), while plain steps from the pages the reading has just brought into the
+            // cache kept the run at about 1.15 times cp: the copy behind reads and writes plainly.
+            CopyResult step;
+            copyPlainly(behind.from, at, behind.to, size, step);
             behind.result.copied += step.copied;
             at += step.copied;
             if (step.end != CopyEnd::done) {

@@ -24,7 +24,9 @@ CopyResult copyFileBytes(int from, std::uint64_t offset, int to, std::uint64_t s
 namespace platform {
 
 // Copying behind: one stretch of `from`, growing as the program finds more of it to copy, copied to
-// `to` on a thread of its own while the program goes on reading. Only one stretch at a time.
+// `to` on a thread of its own while the program goes on reading. Only one stretch at a time. The
+// thread reads and writes in plain steps: beside the program's reading that is faster than the
+// kernel's copy, its bytes being in the cache already.
 
 // Starts a stretch at `offset` of `from`, landing at `position` of `to` (its file position then).
 // False when no thread can be had: the program then copies for itself.
