@@ -25,7 +25,7 @@ std::vector<std::uint8_t> bytesOf(const fs::path& path) {
 // fuzz/corpus/<target>/ holds the seeds, fuzz/found/<target>/ what a fuzzer found.
 class Replay : public ::testing::TestWithParam<fuzz::Target> {};
 
-TEST_P(Replay, everyKeptInputKeepsThePromises) {
+TEST_P(Replay, EveryKeptInputKeepsThePromises) {
     const fuzz::Target& target = GetParam();
     std::size_t replayed = 0;
     for (const char* kind : {"corpus", "found"}) {
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, Replay, ::testing::ValuesIn(fuzz::targets),
                          [](const ::testing::TestParamInfo<fuzz::Target>& test) { return std::string(test.param.name); });
 
 // Found by fuzz_keys: the digits of an escape sequence's parameter were summed up past what an int holds.
-TEST(FoundByFuzzing, aParameterOfManyDigitsDropsItsSequenceAndNothingElse) {
+TEST(FoundByFuzzing, AParameterOfManyDigitsDropsItsSequenceAndNothingElse) {
     const std::string_view cases[] = {"\x1b[20123467567[89", "\x1b[99999999999999~89", "\x1b[1;2222222222222A89"};
     for (std::string_view typed : cases) {
         std::vector<int> keys;

@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_P(FileCopy, stretchesLandAfterWhatTheTargetHoldsAndLeaveTheSourcePositionAlone) {
+TEST_P(FileCopy, StretchesLandAfterWhatTheTargetHoldsAndLeaveTheSourcePositionAlone) {
     int from = openSource();
     int to = openTarget();
     ASSERT_GE(from, 0);
@@ -68,7 +68,7 @@ TEST_P(FileCopy, stretchesLandAfterWhatTheTargetHoldsAndLeaveTheSourcePositionAl
     EXPECT_EQ(folder.read("target"), "head|" + source.substr(1000, 300000) + source.substr(5, 17));
 }
 
-TEST_P(FileCopy, aPipeTakesTheBytesWrittenPlainly) {
+TEST_P(FileCopy, APipeTakesTheBytesWrittenPlainly) {
     int from = openSource();
     ASSERT_GE(from, 0);
     int ends[2];
@@ -89,7 +89,7 @@ TEST_P(FileCopy, aPipeTakesTheBytesWrittenPlainly) {
     EXPECT_EQ(arrived, source);
 }
 
-TEST_P(FileCopy, aSourceShorterThanTheStretchEndsItAndSaysSo) {
+TEST_P(FileCopy, ASourceShorterThanTheStretchEndsItAndSaysSo) {
     int from = openSource();
     int to = openTarget();
     ASSERT_GE(from, 0);
@@ -100,7 +100,7 @@ TEST_P(FileCopy, aSourceShorterThanTheStretchEndsItAndSaysSo) {
     EXPECT_EQ(folder.read("target"), source.substr(100000, 300000));
 }
 
-TEST_P(FileCopy, aFullTargetIsTheTargetsFailure) {
+TEST_P(FileCopy, AFullTargetIsTheTargetsFailure) {
     int from = openSource();
     int to = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(from, 0);
@@ -111,7 +111,7 @@ TEST_P(FileCopy, aFullTargetIsTheTargetsFailure) {
     EXPECT_EQ(result.copied, 0u);
 }
 
-TEST_P(FileCopy, aSourceThatCannotBeReadIsTheSourcesFailure) {
+TEST_P(FileCopy, ASourceThatCannotBeReadIsTheSourcesFailure) {
     folder.write("source", source);
     int from = ::open(folder.at("source").c_str(), O_WRONLY | O_CLOEXEC);
     int to = openTarget();

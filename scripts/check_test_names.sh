@@ -1,8 +1,9 @@
 #!/bin/sh
 # Reads the test list of every GoogleTest binary named and fails on a name that does not read well:
 # a parameterised test without a name generator (its case shown as /0, /1, ...), a case printed as
-# a byte dump ("32-byte object <42-60 ...>", which also differs between builds), or a name or printed
-# case longer than a line of the suite's output can hold.
+# a byte dump ("32-byte object <42-60 ...>", which also differs between builds), a name or printed
+# case longer than a line of the suite's output can hold, or a test name that begins in lower case
+# (every layer names its tests the same way: FixtureOrSuite.WhatHappens).
 #
 # Usage: scripts/check_test_names.sh BINARY...
 set -u
@@ -43,6 +44,9 @@ for binary in "$@"; do
             if (printed != "" && test ~ /\/[0-9]+$/) refuse(name, "parameterised without a name generator")
             if (printed ~ /-byte object </) refuse(name, "case printed as a byte dump")
             if (length(name) > longest) refuse(name, "name longer than " longest " characters")
+            own = test
+            sub(/\/.*$/, "", own)
+            if (own ~ /^[a-z]/) refuse(name, "begins in lower case, where every test name begins with a capital")
             if (length(printed) > longest) refuse(name, "case printed in more than " longest " characters")
         }
         END { exit bad }

@@ -313,7 +313,7 @@ protected:
     std::uintmax_t finishedSize() { return std::filesystem::file_size(folder.path / "RESULT.FIN"); }
 };
 
-TEST_F(CopyBehind, aFlushWaitsForTheCopiesAndTheListArrivesWhole) {
+TEST_F(CopyBehind, AFlushWaitsForTheCopiesAndTheListArrivesWhole) {
     copyBlocks(5000);
     ASSERT_TRUE(flushWriter(writer));
     EXPECT_EQ(writer.written, list.size());
@@ -323,7 +323,7 @@ TEST_F(CopyBehind, aFlushWaitsForTheCopiesAndTheListArrivesWhole) {
     EXPECT_TRUE(folder.read("RESULT.FIN") == list + "after\r\n");
 }
 
-TEST_F(CopyBehind, aListCutShortUnderTheCopyIsTheListsFaultAndOnlyWholeBlocksStay) {
+TEST_F(CopyBehind, AListCutShortUnderTheCopyIsTheListsFaultAndOnlyWholeBlocksStay) {
     copyBlocks(8000);
     ASSERT_EQ(::truncate("RESULT.TXT", 3000500), 0);
     EXPECT_FALSE(flushWriter(writer));
@@ -336,7 +336,7 @@ TEST_F(CopyBehind, aListCutShortUnderTheCopyIsTheListsFaultAndOnlyWholeBlocksSta
     closeReader(reader);
 }
 
-TEST_F(CopyBehind, aFullDiskUnderTheCopyIsAWriteFailure) {
+TEST_F(CopyBehind, AFullDiskUnderTheCopyIsAWriteFailure) {
     ASSERT_EQ(::symlink("/dev/full", folder.at("RESULT.FIN").c_str()), 0);
     copyBlocks(100);
     EXPECT_FALSE(flushWriter(writer));
@@ -348,7 +348,7 @@ TEST_F(CopyBehind, aFullDiskUnderTheCopyIsAWriteFailure) {
 
 // As a signal's clean-up does it, with the copying thread still at work: the thread writes nothing
 // more, and the file holds whole blocks only.
-TEST_F(CopyBehind, cuttingToWholeStopsTheCopyBetweenBlocks) {
+TEST_F(CopyBehind, CuttingToWholeStopsTheCopyBetweenBlocks) {
     copyBlocks(20000);
     cutToWhole(writer);
     const std::uintmax_t cut = finishedSize();

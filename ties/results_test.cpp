@@ -320,7 +320,7 @@ protected:
     }
 };
 
-TEST_P(CopiedAndRewritten, blocksReachTheFinishedListByteForByte) {
+TEST_P(CopiedAndRewritten, BlocksReachTheFinishedListByteForByte) {
     const CopyWay& way = GetParam();
     platform::setPlainCopyForTest(way.plainCopy);
     criterionCount = 1;
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, CopiedAndRewritten, ::testing::ValuesIn(copyWays)
 using ListNotAsOpened = testkit::InTempFolder;
 
 // Cut short after it was opened: the block being read is no block, and the reader says why.
-TEST_F(ListNotAsOpened, aListCutShortEndsWithoutThePartOfABlockStillThere) {
+TEST_F(ListNotAsOpened, AListCutShortEndsWithoutThePartOfABlockStillThere) {
     criterionCount = 1;
     std::string list = "  1 Ann\r\n  2 Bob\r\n\r\n";
     for (int n = 0; list.size() < 3000000; ++n) list += "  1 Cid\r\n  2 Dan\r\n";
@@ -401,7 +401,7 @@ TEST_F(ListNotAsOpened, aListCutShortEndsWithoutThePartOfABlockStillThere) {
     closeReader(reader);
 }
 
-TEST_F(ListNotAsOpened, aFailedReadIsTheReadersErrorNotTheEndOfTheList) {
+TEST_F(ListNotAsOpened, AFailedReadIsTheReadersErrorNotTheEndOfTheList) {
     folder.write("RESULT.TXT", "  1 Ann\r\n  2 Bob\r\n\r\n  1 Cid\r\n");
     folder.write("other", "");
     TextReader reader;
@@ -484,7 +484,7 @@ const PlainCase plainCases[] = {
 
 class PlainLines : public testkit::InTempFolder, public ::testing::WithParamInterface<PlainCase> {};
 
-TEST_P(PlainLines, blocksEndAndGoOutAsTheirLinesDecide) {
+TEST_P(PlainLines, BlocksEndAndGoOutAsTheirLinesDecide) {
     const PlainCase& example = GetParam();
     folder.write("RESULT.TXT", example.bytes);
     criterionCount = example.criteria;
