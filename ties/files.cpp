@@ -1,4 +1,5 @@
 #include "ties/files.h"
+#include "ties/files_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -96,8 +96,6 @@ inline std::string_view blockBytes(const TextReader& reader, std::size_t start, 
     return {reader.buffer + reader.keep + start, size};
 }
 
-// The line's text: its bytes without carriage returns.
-void copyLineText(const TextReader& reader, const LineSpan& line, std::string& text);
 
 // Skips the rest of the current line, line end included.
 void skipLine(TextReader& reader);

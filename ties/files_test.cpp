@@ -1,5 +1,7 @@
 #include "ties/files.h"
+#include "ties/files_testing.h"
 #include "ties/linescan.h"
+#include "ties/linescan_testing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -13,6 +13,7 @@ inline std::string rightAligned(long value, std::size_t width) {
 }
 
 // Whether a character code, read from a file or the keyboard, is one of the digits 0 to 9.
-constexpr bool isDigit(int character) { return character >= '0' && character <= '9'; }
+// One unsigned comparison, since it runs for every rank field of a long list.
+constexpr bool isDigit(int character) { return static_cast<unsigned>(character - '0') < 10u; }
 
 } // namespace ties

@@ -69,21 +69,6 @@ inline const char* findLineFeed(const char* from, const char* end, std::size_t& 
     return nullptr;
 }
 
-// The next line of the block. False when the file ends before any character of a line; a last line
-// without a line end is a line like any other.
-inline bool nextLine(TextReader& reader, LineSpan& line) {
-    const char* from = reader.buffer + reader.at;
-    std::size_t returns = 0;
-    const char* feed = findLineFeed(from, reader.buffer + reader.end, returns);
-    if (feed == nullptr) return nextLineAfterRefill(reader, line);
-    line.start = reader.at - reader.keep;
-    line.size = static_cast<std::size_t>(feed - from);
-    line.endsInCrLf = line.size > 0 && feed[-1] == '\r';
-    line.otherReturns = returns > (line.endsInCrLf ? 1u : 0u);
-    reader.at += line.size + 1;
-    return true;
-}
-
 // Calls onLine(line, bytes) for each next line of the block, bytes being the line as it stands in the
 // buffer, until onLine returns false (true then) or the file ends (false). The places are kept in
 // locals while the buffer holds whole lines: this is the loop that runs once for every line of a list.

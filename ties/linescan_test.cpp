@@ -1,4 +1,5 @@
 #include "ties/linescan.h"
+#include "ties/linescan_testing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

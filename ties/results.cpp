@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t rankFieldWidth = 3;
 constexpr std::size_t scoreFieldWidth = 10;
 
-// An entry's place flags; the bits above them hold the high part of its text's start.
+// An entry's flags (flagsAndStartHigh); the bits above them hold bits 32 and up of its text's start.
 constexpr std::uint8_t rankWritten = 1; // the line shows `rank` in its rank field, not what was read
 constexpr std::uint8_t textCopied = 2;  // the text is in the table's copies, not in the reader's block
 constexpr int startHighShift = 2;
@@ -21,13 +21,13 @@ constexpr int startHighShift = 2;
 constexpr std::size_t keptSlots = 1 << 16;
 
 std::size_t textStartOf(const Entry& entry) {
-    return static_cast<std::size_t>(entry.textStart) | static_cast<std::size_t>(entry.place >> startHighShift) << 32;
+    return static_cast<std::size_t>(entry.textStart) | static_cast<std::size_t>(entry.flagsAndStartHigh >> startHighShift) << 32;
 }
 
 void placeText(Entry& entry, std::size_t start, std::size_t size, bool copied) {
     entry.textStart = static_cast<std::uint32_t>(start);
     entry.textSize = static_cast<std::uint32_t>(size);
-    entry.place = static_cast<std::uint8_t>((start >> 32) << startHighShift | (copied ? textCopied : 0));
+    entry.flagsAndStartHigh = static_cast<std::uint8_t>((start >> 32) << startHighShift | (copied ? textCopied : 0));
 }
 
 Entry& nextSlot(EntryTable& table) {
@@ -75,17 +75,15 @@ void fillEntries(const TextReader& resultFile, std::size_t blockSize, std::size_
 
 namespace {
 
-bool isDigitByte(char byte) { return static_cast<unsigned char>(byte - '0') < 10; }
-
 // Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
 // followed by neither a digit nor a carriage return, which the full rule would pass over. That form
 // gives the rule's answer without its loops, which a list of a million lines feels. False otherwise.
 inline bool readThreeWideRank(const char* text, std::size_t size, int& rank) {
     if (size < rankFieldWidth) return false;
-    bool digits0 = isDigitByte(text[0]);
-    bool digits1 = isDigitByte(text[1]);
-    bool fieldEnds = size == rankFieldWidth || (!isDigitByte(text[3]) && text[3] != '\r');
-    bool threeWide = isDigitByte(text[2]) && (digits0 ? digits1 : text[0] == ' ' && (digits1 || text[1] == ' ') && fieldEnds);
+    bool digits0 = isDigit(text[0]);
+    bool digits1 = isDigit(text[1]);
+    bool fieldEnds = size == rankFieldWidth || (!isDigit(text[3]) && text[3] != '\r');
+    bool threeWide = isDigit(text[2]) && (digits0 ? digits1 : text[0] == ' ' && (digits1 || text[1] == ' ') && fieldEnds);
     if (!threeWide) return false;
     rank = (digits0 ? text[0] - '0' : 0) * 100 + (digits1 ? text[1] - '0' : 0) * 10 + (text[2] - '0');
     return true;
@@ -216,7 +214,7 @@ void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
         copyReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.offset, table.passThrough.size);
     for (const Entry& entry : entriesOf(table)) {
         std::string_view text = readText(table, entry);
-        if ((entry.place & rankWritten) != 0) {
+        if ((entry.flagsAndStartHigh & rankWritten) != 0) {
             writeBytes(finishedFile, rankField(entry.rank));
             text.remove_prefix(std::min(text.size(), rankFieldWidth));
         }
@@ -240,13 +238,13 @@ void addEntry(EntryTable& table, std::string_view text) {
 }
 
 std::string_view readText(const EntryTable& table, const Entry& entry) {
-    if ((entry.place & textCopied) != 0) return std::string_view(table.copies).substr(textStartOf(entry), entry.textSize);
+    if ((entry.flagsAndStartHigh & textCopied) != 0) return std::string_view(table.copies).substr(textStartOf(entry), entry.textSize);
     return blockBytes(*table.reader, textStartOf(entry), entry.textSize);
 }
 
 std::string lineText(const EntryTable& table, const Entry& entry) {
     std::string_view text = readText(table, entry);
-    if ((entry.place & rankWritten) == 0) return std::string(text);
+    if ((entry.flagsAndStartHigh & rankWritten) == 0) return std::string(text);
     return rankField(entry.rank) + std::string(text.substr(std::min(text.size(), rankFieldWidth)));
 }
 
@@ -274,7 +272,7 @@ int readRankField(std::string_view line) {
     for (; at < size && taken < rankFieldWidth; ++at) {
         char character = text[at];
         if (character == '\r') continue;
-        if (!isDigitByte(character)) break;
+        if (!isDigit(character)) break;
         value = value * 10 + (character - '0');
         anyDigit = true;
         ++taken;
@@ -296,7 +294,7 @@ std::string annotation(std::string_view criterionText, int score) {
 
 void setRank(Entry& entry, int newRank) {
     entry.rank = newRank;
-    entry.place |= rankWritten;
+    entry.flagsAndStartHigh |= rankWritten;
 }
 
 std::string rankField(int rank) { return rightAligned(rank, rankFieldWidth); }

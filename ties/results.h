@@ -15,12 +15,14 @@ namespace ties {
 // buffer, unless it had carriage returns to drop, and a new rank is written over it only when the
 // line is shown or written. So a block of ten million short lines costs little more than its bytes.
 struct Entry {
-    std::uint32_t textStart = 0;     // where the text starts, low 32 bits (textStartHigh holds the rest)
+    std::uint32_t textStart = 0;     // where the text starts, low 32 bits (flagsAndStartHigh holds the rest)
     std::uint32_t textSize = 0;      // the text's bytes, without its line end
     std::int32_t rank = 0;           // 0 when the line has no number at its start
     std::int16_t score = 0;          // the score under decidedBy
     std::uint8_t decidedBy = 0;      // the criterion that last broke this entry's tie; 0: none
-    std::uint8_t place = 0;          // the flags below, and textStartHigh in the bits above them
+    // Bit 0: the line shows `rank`, not what was read; bit 1: the text is in the table's copies, not
+    // in the reader's buffer; bits 2 to 7: bits 32 to 37 of the text's start.
+    std::uint8_t flagsAndStartHigh = 0;
 };
 
 static_assert(sizeof(Entry) == 16, "ten million entries must fit in a few times their bytes");

@@ -1,0 +1,13 @@
+// Test seam of the list reader (files.cpp): a line's text taken out of the buffer, which the program
+// leaves where it was read.
+#pragma once
+#include <string>
+
+#include "ties/files.h"
+
+namespace ties {
+
+// The line's text: its bytes without carriage returns.
+void copyLineText(const TextReader& reader, const LineSpan& line, std::string& text);
+
+} // namespace ties
