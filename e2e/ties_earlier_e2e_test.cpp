@@ -146,14 +146,22 @@ TEST_P(UnreadableFile, EndsTheRunSayingWhyAndIsNeverReplaced) {
     example.prepare(folder.path / example.file);
     const auto before = folder.contents();
     testsupport::PtyOptions chosen = options();
+    // The build may sit in a folder only root may enter (a clone in a private temporary folder):
+    // nobody runs a copy of the tool from a folder of its own that anyone may enter.
+    testsupport::ScratchFolder tool("ties_tool");
+    std::string program = ties;
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
         chosen.uid = static_cast<int>(nobody->pw_uid);
         chosen.gid = static_cast<int>(nobody->pw_gid);
+        program = tool.at("ties");
+        fs::copy_file(ties, program);
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(tool.path.c_str(), 0755), 0);
     }
     ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
-    ASSERT_TRUE(term.start(ties, {}, chosen));
+    ASSERT_TRUE(term.start(program, {}, chosen));
     ASSERT_TRUE(term.waitForText(example.message)) << term.screenText();
     // Keys that would define and save new rules, had the file been taken for missing.
     term.send("da\rhs1\r");
