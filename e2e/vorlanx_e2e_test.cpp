@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <vterm.h>
 
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -358,13 +359,31 @@ TEST_P(ChartUnderType, ShowsTheSameChart) {
     ASSERT_NO_FATAL_FAILURE(expectWorkedChart(term));
     // The top rule: 62 of its 63 rules as one repeat, or none at all.
     EXPECT_EQ(term.output().find("\x1b[62b") != std::string::npos, GetParam().repeats);
-    EXPECT_EQ(term.output().find("\x1b[K") != std::string::npos, GetParam().erases);
+    EXPECT_EQ(std::regex_search(term.output(), std::regex("\x1b\\[[0-9]+X")), GetParam().erases);
     term.send("N\r");
     ASSERT_TRUE(term.waitForTextAt(22, 9, "Another bullet  ? ")) << term.screenText();
     for (int col = 0; col < term.cols(); ++col) EXPECT_EQ(term.background(22, col), white) << col;
 }
 
 void PrintTo(const ChartTerminal& c, std::ostream* out) { *out << c.name; }
+
+// In a window wider than the screen, the columns beside it stay the terminal's own, whatever way the
+// type lets a changed row go out: a row's blank end is erased only as far as the screen reaches.
+TEST_P(ChartUnderType, LeavesTheColumnsBesideTheScreenAlone) {
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
+    options.cols = 100;
+    options.env = {std::string("TERM=") + GetParam().type};
+    ASSERT_TRUE(term.start(vorlanx, {}, options));
+    ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(term));
+    ASSERT_TRUE(term.waitForTextAt(22, 14, "Do you need a printed Ammo Box Data Insert (Y/N) ? ")) << term.screenText();
+    ASSERT_TRUE(term.waitIdle());
+    for (int row = 0; row < term.rows(); ++row)
+        for (int col = 80; col < term.cols(); ++col)
+            ASSERT_EQ(term.background(row, col), -1) << row << "," << col << "\n" << term.screenText();
+}
 
 INSTANTIATE_TEST_SUITE_P(Types, ChartUnderType,
                          ::testing::Values(ChartTerminal{"xterm", "xterm", true, false},

@@ -20,7 +20,8 @@ constexpr std::size_t maxPendingKeyBytes = 32;
 // next before the input is idle, is part of the same line end: CR LF is one Enter, a lone CR or LF
 // one Enter each.
 // For a terminal whose character set is not UTF-8: each byte from 128 up is one character, typed as
-// codes[byte - 128] (a code page 437 code, or -1 to drop it). Until then, such bytes are UTF-8.
+// codes[byte - 128] (a code page 437 code, or -1 for one the page lacks: keys::lacking). Until then,
+// such bytes are UTF-8.
 void useNarrowInput(const int (&codes)[128]);
 
 std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys);

@@ -162,7 +162,9 @@ int repeatRun(Frame& front, const Screen& wanted, int row, int col, std::string&
 // From (row, col) to the row's end: when every cell there is a blank in one attribute and the
 // terminal erases in the current background, one erase is shorter than the blanks that differ. A
 // terminal that repeats gets its blanks repeated instead: written blanks, as a cell-by-cell drawing
-// leaves them, where some multiplexers keep erased cells apart from written ones.
+// leaves them, where some multiplexers keep erased cells apart from written ones. The erase counts
+// its cells (ECH) rather than reaching the window's edge (EL): in a window wider than the screen the
+// columns beside it keep the terminal's own background.
 bool eraseRest(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
     if (!abilities.backgroundErase || abilities.repeat) return false;
     const Cell& first = wanted.cells[row][col];
@@ -173,11 +175,11 @@ bool eraseRest(Frame& front, const Screen& wanted, int row, int col, std::string
         if (cell.code != ' ' || cell.attr != first.attr || attrBlink(cell.attr)) return false;
         if (needsDrawing(front, wanted, false, row, c)) ++differing;
     }
-    constexpr int eraseBytes = 3;
-    if (differing <= eraseBytes) return false;
+    const std::string erase = csi(screenCols - col, 'X');
+    if (differing <= static_cast<int>(erase.size())) return false;
     moveTo(front, wanted, row, col, out);
     setPen(front, first.attr, out);
-    out += "\x1b[K";
+    out += erase;
     for (int c = col; c < screenCols; ++c) front.cells[row][c] = wanted.cells[row][c];
     return true;
 }

@@ -133,6 +133,16 @@ struct StrictTerminal {
                         attr[row][c] = pen < 0 ? -1 : pen;
                     }
                     break;
+                case 'X':
+                    // So many cells from the cursor on, which stays; never past the screen's last
+                    // column, beside which a wider window shows the terminal's own background.
+                    if (pendingWrap) fault = "erase at a pending wrap";
+                    if (col + arg(0) > screenCols) fault = "erase past the screen's edge";
+                    for (int c = col; c < col + arg(0) && c < screenCols; ++c) {
+                        glyph[row][c] = U' ';
+                        attr[row][c] = pen < 0 ? -1 : pen;
+                    }
+                    break;
                 case 'm': {
                     std::vector<int> ps;
                     for (int p : params) ps.push_back(p < 0 ? 0 : p);
@@ -450,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"fiveLettersArePlain", true, false, 10, 14, 'x', "xxxxx"},
         RunCase{"sixLettersAreARepeat", true, false, 10, 15, 'x', "x\x1b[5b"},
         RunCase{"repeatLeavesTheCursorBeforeTheLastColumn", true, false, 0, 79, 'x', "x\x1b[77bxx"},
-        RunCase{"blankTailErased", false, true, 40, 79, ' ', "\x1b[K"},
+        RunCase{"blankTailErasedAsFarAsTheScreenReaches", false, true, 40, 79, ' ', "\x1b[40X"},
         RunCase{"blankTailRepeatedWhereTheTerminalRepeats", true, true, 40, 79, ' ', " \x1b[37b  "},
         RunCase{"blankTailWithoutBceIsWrittenOut", false, false, 76, 79, ' ', "    "},
         RunCase{"threeBlanksAreShorterThanAnErase", false, true, 77, 79, ' ', "   "},

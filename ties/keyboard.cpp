@@ -47,6 +47,9 @@ int readKeyEcho() {
 
 int readKey() {
     int key = platform::waitKey();
+    // Typed, but no character of the PC: the bell, and the key is not taken, so that a number
+    // being typed goes on.
+    for (; key == keys::lacking; key = platform::waitKey()) platform::ringBell();
     return keys::isExtended(key) ? codeReadFor(key) : smallLetter(key);
 }
 

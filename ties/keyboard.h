@@ -21,7 +21,7 @@ constexpr int codeReadFor(int key) { return keys::isExtended(key) ? -keys::scanC
 int readKeyEcho();
 
 // One key, not shown; A to Z arrive as a to z, keys without a character as codeReadFor gives them.
-// Ctrl-C arrives as keys::ctrlC.
+// Ctrl-C arrives as keys::ctrlC. A character the PC lacks rings the bell and is passed over.
 int readKey();
 
 // A typed line with Backspace and Esc (clear), ended by Enter; the first `limit` characters are

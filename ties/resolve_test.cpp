@@ -143,6 +143,16 @@ TEST_F(Dialog, ANumberEndsWithTheCommandThatFollows) {
     EXPECT_EQ(finishedAfter(keysOf("12t")), crlfLines({"  4 Anna A  12", "  5 Bert A   0"}));
 }
 
+// A character the PC lacks, typed in the middle of a score, rings the bell and is not taken: the
+// digits on either side of it make one number.
+TEST_F(Dialog, ACharacterThePcLacksRingsAndLeavesTheNumberWhole) {
+    prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+    script::Transcript run;
+    std::vector<int> keys = keysOf("1") + std::vector<int>{keys::lacking} + keysOf("2t");
+    EXPECT_EQ(finishedAfter(keys, &run), crlfLines({"  4 Anna A  12", "  5 Bert A   0"}));
+    EXPECT_EQ(run.bells, 1);
+}
+
 TEST_F(Dialog, MinusThenACommandDropsBoth) {
     prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
     script::Transcript run;
