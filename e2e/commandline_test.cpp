@@ -2,6 +2,7 @@
 // other argument a one-line refusal with status 2, and none of it touching the terminal or a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ TEST_P(CommandLine, AnswersBeforeAnyFileOrTheTerminalIsTouched) {
         EXPECT_EQ(out, "");
     }
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    // The calculator's help is read on the 80-column terminal it is made for: no line may wrap there.
+    for (std::size_t start = 0, end = 0; line.program == &vorlanx && start < out.size(); start = end + 1) {
+        end = std::min(out.find('\n', start), out.size());
+        EXPECT_LE(end - start, 80u) << out.substr(start, end - start);
+    }
     EXPECT_EQ(testsupport::readFile(folder.path / "stderr.txt"), line.err);
     EXPECT_EQ(testsupport::readFile(folder.path / "RESULT.TXT"), list);
     EXPECT_EQ(testsupport::readFile(folder.path / "RESULT.FIN"), finished);
