@@ -74,8 +74,8 @@ TEST_P(CommandLine, AnswersBeforeAnyFileOrTheTerminalIsTouched) {
         EXPECT_EQ(out, "");
     }
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-    // The calculator's help is read on the 80-column terminal it is made for: no line may wrap there.
-    for (std::size_t start = 0, end = 0; line.program == &vorlanx && start < out.size(); start = end + 1) {
+    // The help is read on the 80-column terminal the programs are made for: no line may wrap there.
+    for (std::size_t start = 0, end = 0; start < out.size(); start = end + 1) {
         end = std::min(out.find('\n', start), out.size());
         EXPECT_LE(end - start, 80u) << out.substr(start, end - start);
     }
