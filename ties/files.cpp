@@ -90,9 +90,12 @@ void takeCopyEnd(TextWriter& writer, const platform::CopyResult& result) {
 void finishBehind(TextWriter& writer) {
     if (!writer.behind) return;
     platform::CopyResult result = platform::finishCopyBehind();
-    writer.behind = false;
     writer.handedOver = 0;
     takeCopyEnd(writer, result);
+    // The whole points the thread copied count before the writer stops asking the thread for them:
+    // a signal in between must not cut the file back to before the stretch.
+    dropWrittenEnds(writer);
+    writer.behind = false;
 }
 
 // Hands the stretch owed so far, which ends whole or not, to the copying thread; where there is none,

@@ -363,4 +363,18 @@ TEST_F(CopyBehind, CuttingToWholeStopsTheCopyBetweenBlocks) {
     closeReader(reader);
 }
 
+// A signal that comes just as the copying thread has finished, before the writer has taken over what
+// it copied: the blocks it copied whole stay.
+TEST_F(CopyBehind, CuttingToWholeJustAfterTheCopyEndedKeepsWhatItCopied) {
+    copyBlocks(5000);
+    platform::finishCopyBehind();
+    const std::uintmax_t copied = finishedSize();
+    ASSERT_GT(copied, 0u);
+    cutToWhole(writer);
+    EXPECT_EQ(finishedSize(), copied);
+    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, copied));
+    abandonWriter(writer);
+    closeReader(reader);
+}
+
 } // namespace
