@@ -175,7 +175,9 @@ bool readMore(TextReader& reader) {
     if (kept + readStep > wanted) wanted = std::max(2 * reader.capacity, kept + readStep); // one block does not fit
     if (reader.capacity > keptBufferCapacity && kept + readStep <= keptBufferCapacity) wanted = keptBufferCapacity;
     if (wanted != reader.capacity && !resizeBuffer(reader, wanted)) {
-        reader.exhausted = true; // no room for more counts as the end, like a read error
+        // No room for more is a failed read, not the list's end: the rest of it would go missing.
+        reader.readError = ENOMEM;
+        reader.exhausted = true;
         return false;
     }
     // Each read fills the room there is: fewer and larger reads.
