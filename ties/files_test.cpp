@@ -98,6 +98,7 @@ TEST_F(FilesTest, ABlockStaysInTheBufferWhateverItsSize) {
     closeReader(reader);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The memory this process has for its data now, from the kernel's own count.
 std::uint64_t dataBytes() {
     std::ifstream status("/proc/self/status");
@@ -110,6 +111,7 @@ std::uint64_t dataBytes() {
         }
     return 0;
 }
+#endif
 
 // A block the buffer cannot grow to hold is not the end of the list: read to there, the list would
 // be taken as finished without the rest of it.
