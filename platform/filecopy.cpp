@@ -220,7 +220,9 @@ CopyResult finishCopyBehind() {
 std::uint64_t stopCopyBehind() {
     behind.stopped.store(true);
     while (behind.inStep.load()) ::sched_yield();
-    return behind.running.load() ? behind.wholeReached.load() : 0;
+    // Also once the stretch is finished: until the program has taken over what the thread copied,
+    // the stretch's last whole end is the file's.
+    return behind.wholeReached.load();
 }
 
 } // namespace platform

@@ -44,7 +44,8 @@ bool copyBehindFailed();
 CopyResult finishCopyBehind();
 
 // Async-signal-safe: stops the copy for good (no byte more reaches the target) and gives the place in
-// the target after the last whole end that reached it, or 0 when no stretch is running.
+// the target after the last whole end of the latest stretch that reached it (finished or not), or 0
+// before any stretch.
 std::uint64_t stopCopyBehind();
 
 } // namespace platform

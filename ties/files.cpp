@@ -90,9 +90,12 @@ void takeCopyEnd(TextWriter& writer, const platform::CopyResult& result) {
 void finishBehind(TextWriter& writer) {
     if (!writer.behind) return;
     platform::CopyResult result = platform::finishCopyBehind();
-    writer.behind = false;
     writer.handedOver = 0;
     takeCopyEnd(writer, result);
+    // The whole points the thread copied count before the writer stops asking the thread for them:
+    // a signal in between must not cut the file back to before the stretch.
+    dropWrittenEnds(writer);
+    writer.behind = false;
 }
 
 // Hands the stretch owed so far, which ends whole or not, to the copying thread; where there is none,
@@ -172,7 +175,9 @@ bool readMore(TextReader& reader) {
     if (kept + readStep > wanted) wanted = std::max(2 * reader.capacity, kept + readStep); // one block does not fit
     if (reader.capacity > keptBufferCapacity && kept + readStep <= keptBufferCapacity) wanted = keptBufferCapacity;
     if (wanted != reader.capacity && !resizeBuffer(reader, wanted)) {
-        reader.exhausted = true; // no room for more counts as the end, like a read error
+        // No room for more is a failed read, not the list's end: the rest of it would go missing.
+        reader.readError = ENOMEM;
+        reader.exhausted = true;
         return false;
     }
     // Each read fills the room there is: fewer and larger reads.

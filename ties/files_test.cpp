@@ -4,12 +4,15 @@
 #include "ties/linescan_testing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,54 @@ TEST_F(FilesTest, ABlockStaysInTheBufferWhateverItsSize) {
     }
     EXPECT_EQ(blockBytes(reader, 0, bytes.size()), bytes);
     closeReader(reader);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The memory this process has for its data now, from the kernel's own count.
+std::uint64_t dataBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmData:") {
+            std::uint64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    return 0;
+}
+#endif
+
+// A block the buffer cannot grow to hold is not the end of the list: read to there, the list would
+// be taken as finished without the rest of it.
+TEST_F(FilesTest, ABlockThatFindsNoMemoryIsAFailedReadNotTheEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not fail a large allocation by returning null";
+#else
+    // Lines of one rank ending in a bare line feed: the whole block has to stay in the buffer.
+    std::string line = "  1 " + std::string(60, 'x') + "\n";
+    std::string bytes;
+    bytes.reserve(64 * 1024 * 1024 + line.size());
+    while (bytes.size() < 64 * 1024 * 1024) bytes += line;
+    folder.write("result.txt", bytes);
+    bytes = {};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{dataBytes() + 16 * 1024 * 1024, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(3);
+        TextReader reader;
+        if (!openForReading(reader, resultFileName)) ::_exit(4);
+        startBlock(reader);
+        LineSpan span;
+        while (nextLine(reader, span)) {
+        }
+        ::_exit(readFailed(reader) && reader.readError == ENOMEM ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the block's end taken for the file's";
+#endif
 }
 
 TEST_F(FilesTest, CharactersSkipCarriageReturns) {
@@ -359,6 +410,20 @@ TEST_F(CopyBehind, CuttingToWholeStopsTheCopyBetweenBlocks) {
     // The stopped thread hands back what it did and copies no more.
     platform::finishCopyBehind();
     EXPECT_EQ(finishedSize(), cut);
+    abandonWriter(writer);
+    closeReader(reader);
+}
+
+// A signal that comes just as the copying thread has finished, before the writer has taken over what
+// it copied: the blocks it copied whole stay.
+TEST_F(CopyBehind, CuttingToWholeJustAfterTheCopyEndedKeepsWhatItCopied) {
+    copyBlocks(5000);
+    platform::finishCopyBehind();
+    const std::uintmax_t copied = finishedSize();
+    ASSERT_GT(copied, 0u);
+    cutToWhole(writer);
+    EXPECT_EQ(finishedSize(), copied);
+    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, copied));
     abandonWriter(writer);
     closeReader(reader);
 }
