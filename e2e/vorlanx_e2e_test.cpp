@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <vterm.h>
 
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +17,16 @@ namespace {
 namespace dialog = testsupport::calculatordialog;
 
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
+
+// Whether the bytes hold an erase of characters, CSI digits X.
+bool hasCharacterErase(std::string_view bytes) {
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+        if (end > at + 2 && end < bytes.size() && bytes[end] == 'X') return true;
+    }
+    return false;
+}
 
 constexpr int black = 0;
 constexpr int blue = 1;
@@ -359,7 +368,7 @@ TEST_P(ChartUnderType, ShowsTheSameChart) {
     ASSERT_NO_FATAL_FAILURE(expectWorkedChart(term));
     // The top rule: 62 of its 63 rules as one repeat, or none at all.
     EXPECT_EQ(term.output().find("\x1b[62b") != std::string::npos, GetParam().repeats);
-    EXPECT_EQ(std::regex_search(term.output(), std::regex("\x1b\\[[0-9]+X")), GetParam().erases);
+    EXPECT_EQ(hasCharacterErase(term.output()), GetParam().erases);
     term.send("N\r");
     ASSERT_TRUE(term.waitForTextAt(22, 9, "Another bullet  ? ")) << term.screenText();
     for (int col = 0; col < term.cols(); ++col) EXPECT_EQ(term.background(22, col), white) << col;
