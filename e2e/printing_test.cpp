@@ -1,6 +1,7 @@
 // The load card on today's printers: the real calculator in a pty printing through a private CUPS
 // scheduler, to a file or a FIFO, and what it reports when the printer cannot take the card.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -353,6 +354,36 @@ TEST_F(PrintingTest, ACardFileInTheCurrentFolderIsMadeThere) {
     ASSERT_TRUE(term->waitExit());
     EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
     EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false));
+}
+
+// The offer to print again is a key wait like any other: a signal there ends the run by its own
+// default action and Ctrl+C is one of the "other keys" (status 1, as at "Hit any key"), each with the
+// terminal given back.
+TEST_F(PrintingTest, TheRetryOfferEndsCleanlyOnASignalOrCtrlC) {
+    struct Ending {
+        const char* name;
+        int signal;      // sent to the program, or 0 for Ctrl+C typed
+        int status;      // the exit status for the typed key
+    };
+    for (const Ending& ending : {Ending{"sigterm", SIGTERM, 0}, Ending{"sighup", SIGHUP, 0}, Ending{"ctrlC", 0, 1}}) {
+        term = std::make_unique<testsupport::PtySession>();
+        ASSERT_NO_FATAL_FAILURE(startProgram({"-P", "/dev/full"}));
+        ASSERT_NO_FATAL_FAILURE(printCard(false));
+        ASSERT_TRUE(term->waitForText(retryOffer)) << ending.name << "\n" << term->screenText();
+        ASSERT_TRUE(term->waitIdle()) << ending.name;
+        if (ending.signal != 0)
+            term->signal(ending.signal);
+        else
+            term->send("\x03");
+        ASSERT_TRUE(term->waitExit()) << ending.name << "\n" << term->screenText();
+        if (ending.signal != 0)
+            EXPECT_TRUE(term->termSignal() == ending.signal || term->exitedWith(128 + ending.signal))
+                << ending.name << ": " << term->exitDescription();
+        else
+            EXPECT_TRUE(term->exitedWith(ending.status)) << ending.name << ": " << term->exitDescription();
+        EXPECT_EQ(term->termiosChanges(), "") << ending.name;
+        EXPECT_TRUE(term->cursorVisible()) << ending.name;
+    }
 }
 
 // A full device is a full disk; a card file that met the file-size limit takes the whole card
