@@ -122,7 +122,7 @@ std::string listFailureMessage() {
     if (list.shortened || copied == platform::CopyEnd::sourceEnded) return std::string(listChangedMessage);
     int error = list.readError != 0 ? list.readError
                                     : copied == platform::CopyEnd::sourceFailed ? runFiles.finished.copyEnd.error : 0;
-    if (error != 0) return "\n\n***Error: Can't read RESULT.TXT: " + std::string(std::strerror(error)) + "\n\n";
+    if (error != 0) return "\n\n***Error: Can't read RESULT.TXT: " + errorText(error) + "\n\n";
     return std::string(writeFailureMessage);
 }
 
