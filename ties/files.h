@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "platform/filecopy.h"
+#include "ties/listnames.h"
 
 namespace ties {
-
-// The four names the tool ever touches, and the spelling a new file gets.
-constexpr std::string_view rulesFileName = "rules.tie";
-constexpr std::string_view resultFileName = "result.txt";
-constexpr std::string_view finishedFileName = "result.fin";
-constexpr std::string_view oldFileName = "result.old";
-constexpr std::string_view newRulesFileName = "RULES.TIE";
-constexpr std::string_view newFinishedFileName = "RESULT.FIN";
-constexpr std::string_view newOldFileName = "RESULT.OLD";
 
 struct TextWriter;
 
@@ -133,9 +125,6 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler
 // Replaces the existing file of that name, in whatever case it is spelled, or creates newName.
 bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName);
 
-// The spelling a file of that name has in the folder, or newName when there is none.
-std::string existingSpelling(std::string_view name, std::string_view newName);
-
 // A new file of its own, its name made from `pattern` (ending in XXXXXX, replaced in place), with
 // the permissions any new file of the tool gets.
 bool createTemporary(TextWriter& writer, char* pattern);
@@ -168,15 +157,5 @@ bool closeWriter(TextWriter& writer);
 
 // Whether a file of that name, in any case and through any link, is the file the reader has open.
 bool isSameFile(const TextReader& reader, std::string_view name);
-
-// Deletes every file of that name whatever its case; a missing file is no error.
-void deleteFile(std::string_view name);
-
-// Keeps the file of name `from` (in any case) under the name `to`, in the spelling a file of that
-// name has, or newTo, replacing what stands there; nothing happens when there is no such file. Only
-// a regular file is kept: anything else of that name but a folder (a pipe, a link that leads nowhere
-// or to a device) holds nothing to keep and is removed, and a folder is left as it is. False when
-// the rename failed, with `why` saying why.
-bool keepUnderName(std::string_view from, std::string_view to, std::string_view newTo, std::string& why);
 
 } // namespace ties
