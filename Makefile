@@ -13,7 +13,7 @@ SAN_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1 \
 TEST_PACKAGES = mandoc dpkg-dev file lintian cups-daemon cups-client tmux screen locales
 PACKAGE_PACKAGES = dpkg-dev file
 
-.PHONY: all deps test-deps configure run test test-plain test-sanitize clean
+.PHONY: all deps test-deps configure run test test-plain test-sanitize clean windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,7 +42,17 @@ test-sanitize: test-deps
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+
+# Both programs for 64-bit Windows, cross-built with MinGW-w64 into $(WIN_BUILD)/: vorlanx.exe,
+# ties.exe and the release zip. The suite runs them under Wine (WINDOWS_PACKAGES holds both).
+WIN_BUILD ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mandoc zip wine wine64
+
+windows:
+	@sh scripts/deps.sh $(WINDOWS_PACKAGES)
+	@test -f $(WIN_BUILD)/CMakeCache.txt || cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # Installing like any other program: PREFIX (default /usr/local) and DESTDIR as usual.
 # `make uninstall` removes what the last install listed in install_manifest.txt.

@@ -1,0 +1,1 @@
+# The Windows release zip (filled in below by the Windows build).
