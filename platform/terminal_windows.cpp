@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/consolecells_windows.h"
 #include "platform/exitstatus.h"
 #include "platform/keydecoder.h"
 #include "platform/keys.h"
@@ -28,7 +29,10 @@ namespace {
 constexpr int escapeWaitMs = 40;
 
 // The console's output modes the program draws with: VT sequences, and a line feed that only moves
-// down (as a terminal's does in raw mode).
+// down (as a terminal's does in raw mode); without the wrap at the right edge, which some consoles
+// (Wine's) take at once, not at the next glyph as a terminal does, and which scrolls the whole screen
+// after a glyph in the bottom right cell. The renderer never counts on a wrap: after the last column
+// it places the cursor anew.
 constexpr DWORD drawingOutputMode = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
 // Its input modes: window size changes as events, and nothing of the console's own line editing,
 // echo or Ctrl+C handling (Ctrl+C comes as the key it is, as in a Unix terminal's raw mode).
@@ -47,6 +51,10 @@ UINT savedInputCodePage = 0;
 CONSOLE_CURSOR_INFO savedCursor{};
 CONSOLE_SCREEN_BUFFER_INFO savedBuffer{};
 volatile LONG consoleTaken = 0;
+// The console takes the VT mode but shows the sequences as text (Wine's does): the screen goes to its
+// cells through the buffer calls instead.
+bool cellOutput = false;
+int endRow = platform::screenRows; // where the end leaves the cursor; screenRows: below the screen
 volatile LONG cleanupDone = 0;
 void (*endCleanup)() = nullptr;
 // Held while bytes go to the console and while it is given back: an end from the control handler's
@@ -85,7 +93,14 @@ void runEndCleanup() {
 // modes, code pages and cursor. Once, however often it is called.
 void restoreConsole() {
     if (::InterlockedExchange(&consoleTaken, 0) == 0) return;
-    writeConsoleBytes(restoreSequence, std::strlen(restoreSequence));
+    if (!cellOutput) {
+        writeConsoleBytes(restoreSequence, std::strlen(restoreSequence));
+    } else if (endRow >= platform::screenRows) {
+        platform::consolecells::placeCursor(consoleOut, platform::screenRows - 1, savedBuffer.wAttributes);
+        writeConsoleBytes("\r\n", 2);
+    } else {
+        platform::consolecells::placeCursor(consoleOut, endRow, savedBuffer.wAttributes);
+    }
     ::SetConsoleCursorInfo(consoleOut, &savedCursor);
     ::SetConsoleTextAttribute(consoleOut, savedBuffer.wAttributes);
     ::SetConsoleMode(consoleIn, savedInputMode);
@@ -114,6 +129,7 @@ void placePromptAfterScreen() {
             break;
         }
     }
+    endRow = promptRow;
     if (promptRow >= platform::screenRows)
         std::memcpy(restoreSequence, belowTheScreen, sizeof belowTheScreen);
     else
@@ -144,7 +160,28 @@ void readWindowSize() {
     tooSmall = windowRows < platform::screenRows || windowCols < platform::screenCols;
 }
 
+// The too-small notice as plain lines, for the cell path: the renderer's notice after its clear.
+std::string noticeText() {
+    std::string notice;
+    platform::renderTooSmall(front, program_invocation_short_name, windowRows, windowCols, notice);
+    const std::size_t clear = notice.find("\x1b[J");
+    return clear == std::string::npos ? notice : notice.substr(clear + 3);
+}
+
+void drawCells() {
+    ::EnterCriticalSection(&consoleLock);
+    if (consoleTaken != 0) {
+        if (tooSmall && !noticeShown) platform::consolecells::drawNotice(consoleOut, front, noticeText(), savedBuffer.wAttributes);
+        noticeShown = noticeShown || tooSmall;
+        if (!tooSmall) platform::consolecells::drawScreen(consoleOut, front, platform::screen);
+        if (!tooSmall && bellPending) writeConsoleBytes("\a", 1);
+        bellPending = bellPending && tooSmall;
+    }
+    ::LeaveCriticalSection(&consoleLock);
+}
+
 void draw() {
+    if (cellOutput) return drawCells();
     output.clear();
     if (tooSmall) {
         if (!noticeShown) platform::renderTooSmall(front, program_invocation_short_name, windowRows, windowCols, output);
@@ -165,6 +202,12 @@ void endOnBreakWhileTooSmall() {
 
 void drawClosingScreen() {
     if (tooSmall) return;
+    if (cellOutput) {
+        ::EnterCriticalSection(&consoleLock);
+        if (consoleTaken != 0) platform::consolecells::drawClosingScreen(consoleOut, front, platform::screen, savedBuffer.wAttributes);
+        ::LeaveCriticalSection(&consoleLock);
+        return;
+    }
     output.clear();
     platform::renderClosingScreen(front, platform::screen, output);
     sendDrawing(false);
@@ -364,8 +407,10 @@ bool startTerminal() {
     ::GetConsoleCursorInfo(consoleOut, &savedCursor);
     ::GetConsoleScreenBufferInfo(consoleOut, &savedBuffer);
     // A console that refuses VT output is older than Windows 10 1809: nothing of the screen would show.
-    if (!::SetConsoleMode(consoleOut, savedOutputMode | drawingOutputMode))
+    if (!::SetConsoleMode(consoleOut, (savedOutputMode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) | drawingOutputMode))
         return abandonStart("this console cannot show VT sequences; this program needs Windows 10 1809 or later");
+    cellOutput = !platform::consolecells::parsesVt(consoleOut);
+    if (cellOutput) ::SetConsoleMode(consoleOut, savedOutputMode);
     savedOutputCodePage = ::GetConsoleOutputCP();
     savedInputCodePage = ::GetConsoleCP();
     ::SetConsoleOutputCP(CP_UTF8);
@@ -380,8 +425,10 @@ bool startTerminal() {
     output.reserve(8192);
     readWindowSize();
     // As on a Unix terminal: what the console showed scrolls up, and the screen starts at the top left.
-    output = "\x1b[" + std::to_string(windowRows) + ";1H" + std::string(static_cast<std::size_t>(windowRows), '\n');
-    sendDrawing();
+    if (!cellOutput) {
+        output = "\x1b[" + std::to_string(windowRows) + ";1H" + std::string(static_cast<std::size_t>(windowRows), '\n');
+        sendDrawing();
+    }
     afterResize();
     return true;
 }
@@ -428,7 +475,8 @@ void endProgram(int status) {
     if (consoleTaken != 0 && !tooSmall) {
         if (bellPending) {
             output = "\a";
-            sendDrawing(false);
+            if (cellOutput) writeConsoleBytes("\a", 1);
+            else sendDrawing(false);
         }
         drawClosingScreen();
         placePromptAfterScreen();
