@@ -33,10 +33,10 @@ run: all
 # The whole suite, once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-plain test-sanitize
 
-test-plain: test-deps all
+test-plain: test-deps windows all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: test-deps
+test-sanitize: test-deps windows
 	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DSANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)

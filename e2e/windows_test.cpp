@@ -1,0 +1,196 @@
+// The Windows build (build-windows/*.exe) as a Windows user runs it, under Debian's Wine: each test has
+// a Wine prefix of its own and runs the program in a pane of its own tmux server, as the Linux build
+// runs in one beside it. Wine draws the console itself, so the bytes differ from the Linux build's;
+// the cells, glyph and colour, must not. The printing tests reach a queue of the private CUPS
+// scheduler through Wine's spooler. Where Wine cannot start, the tests fail: they never skip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testsupport/calculatordialog.h"
+#include "testsupport/cups_scheduler.h"
+#include "testsupport/poll.h"
+#include "testsupport/scratchfolder.h"
+#include "testsupport/tmux_pane.h"
+#include "testsupport/wine_prefix.h"
+#include "testsupport/workedcard.h"
+
+namespace {
+
+namespace dialog = testsupport::calculatordialog;
+
+const std::string linuxVorlanx = E2E_BUILD_DIR "/vorlanx";
+const std::string windowsVorlanx = WINDOWS_BUILD_DIR "/vorlanx.exe";
+
+const std::string workedCard = testsupport::workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+const std::string cardTitle = "vorlanx load card: 30-06";
+
+// Wine's first start in a fresh prefix takes a few seconds more than any later one.
+constexpr int firstScreenMs = 30000;
+
+// Wine's console shows its default attribute, white on black, in the terminal's own colours, where
+// the Linux build names them: both count as white on black here.
+testsupport::PaneScreen consoleColours(testsupport::PaneScreen screen) {
+    for (auto& row : screen.rows)
+        for (testsupport::PaneCell& cell : row) {
+            if (cell.foreground < 0) cell.foreground = 7;
+            if (cell.background < 0) cell.background = 0;
+        }
+    return screen;
+}
+
+// The failure report's key wait empties the keyboard first, so a key sent too early is lost: the
+// key goes again until the program has ended.
+bool pressKeyUntilEnd(testsupport::TmuxPane& pane) {
+    return testsupport::pollFor(
+        [&] {
+            pane.send("x");
+            return pane.waitForExit(250);
+        },
+        10000);
+}
+
+// The two builds side by side: each step is taken in both panes, and the screens then compared.
+struct SideBySide : ::testing::Test {
+    testsupport::WinePrefix wine;
+    testsupport::TmuxPane windowsPane;
+    testsupport::TmuxPane linuxPane;
+
+    void SetUp() override { ASSERT_TRUE(wine.made()) << wine.why(); }
+
+    void startBoth() {
+        ASSERT_TRUE(windowsPane.start(wine.command(windowsVorlanx)));
+        ASSERT_TRUE(linuxPane.start("env LC_ALL=C.UTF-8 " + linuxVorlanx));
+        for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane})
+            ASSERT_TRUE(pane->waitForText(dialog::instructionsQuestion, firstScreenMs)) << pane->screenText();
+    }
+
+    // Wine draws its console a moment after the program writes it, row by row: the screens are
+    // compared until they agree or the time is up.
+    void expectSameScreens(std::string_view step) {
+        std::string difference;
+        testsupport::pollFor(
+            [&] {
+                difference = consoleColours(windowsPane.cells()).firstDifference(consoleColours(linuxPane.cells()));
+                return difference.empty();
+            },
+            5000);
+        EXPECT_EQ(difference, "") << step << "\nWindows build:\n" << windowsPane.screenText() << "\nLinux build:\n"
+                                  << linuxPane.screenText();
+    }
+};
+
+// Each step of the worked example, from the title to the end, as in the calculator's own tests.
+TEST_F(SideBySide, TheWorkedExampleShowsTheLinuxBuildsScreensCellForCell) {
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    expectSameScreens("the title");
+    struct Step {
+        const char* name;
+        void (*take)(testsupport::TmuxPane&);
+    };
+    const Step steps[] = {
+        {"the data-entry screen", [](testsupport::TmuxPane& pane) { dialog::skipInstructions(pane); }},
+        {"the type menu", [](testsupport::TmuxPane& pane) { dialog::enterWorkedExample(pane); }},
+        {"the chart", [](testsupport::TmuxPane& pane) { dialog::furnishCoefficient(pane); }},
+        {"the next bullet's question",
+         [](testsupport::TmuxPane& pane) {
+             pane.send("N\r");
+             ASSERT_TRUE(pane.waitForText(dialog::anotherBulletQuestion)) << pane.screenText();
+         }},
+        {"the end",
+         [](testsupport::TmuxPane& pane) {
+             pane.send("N\r");
+             ASSERT_TRUE(pane.waitForExit()) << pane.screenText();
+         }},
+    };
+    for (const Step& step : steps) {
+        for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane}) ASSERT_NO_FATAL_FAILURE(step.take(*pane)) << step.name;
+        expectSameScreens(step.name);
+    }
+    EXPECT_EQ(windowsPane.exitStatus(), 0);
+}
+
+// Ctrl+C is the break key at a prompt, and the console comes back as it was: the last screen and the
+// shell's line after it are the Linux build's, in the terminal's own colours.
+TEST_F(SideBySide, CtrlCAtAPromptBreaksAndEndsWith130GivingTheConsoleBack) {
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane}) {
+        ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*pane));
+        pane->send("30");
+        ASSERT_TRUE(pane->waitForText("CARTRIDGE  30")) << pane->screenText();
+        pane->sendKey("C-c");
+        ASSERT_TRUE(pane->waitForText("Hit any key to return to system")) << pane->screenText();
+    }
+    expectSameScreens("the break");
+    for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane})
+        ASSERT_TRUE(pressKeyUntilEnd(*pane)) << (pane == &windowsPane ? "Windows" : "Linux") << " build:\n" << pane->screenText();
+    EXPECT_EQ(windowsPane.exitStatus(), 130);
+    expectSameScreens("after the end");
+}
+
+// The whole worked example to the printer's key, and its end.
+void printWorkedCard(testsupport::TmuxPane& pane) {
+    ASSERT_TRUE(pane.waitForText(dialog::instructionsQuestion, firstScreenMs)) << pane.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(pane));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(pane));
+    ASSERT_NO_FATAL_FAILURE(dialog::enterLoadDetails(pane));
+    pane.send(" ");
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(pane, "N"));
+    ASSERT_TRUE(pane.waitForExit()) << pane.screenText();
+    EXPECT_EQ(pane.exitStatus(), 0) << pane.screenText();
+}
+
+// A path in Windows' own form keeps the card in a file of the current folder, lines in CR LF.
+TEST(WindowsCardFile, ACardKeptUnderDotBackslashIsTheWorkedCard) {
+    testsupport::WinePrefix wine;
+    ASSERT_TRUE(wine.made()) << wine.why();
+    testsupport::ScratchFolder work("windows_card");
+    testsupport::TmuxPane pane;
+    ASSERT_TRUE(pane.start(wine.command(windowsVorlanx, {"-P", ".\\card.txt"}), work.path.string()));
+    ASSERT_NO_FATAL_FAILURE(printWorkedCard(pane));
+    EXPECT_EQ(work.read("card.txt"), workedCard);
+}
+
+// The card through Wine's spooler: the printer Windows has as its default (the scheduler's), or one
+// named with -P, gets it as one job, byte for byte, and no other queue gets anything.
+struct SpoolerCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* receiving;
+    const char* other;
+};
+void PrintTo(const SpoolerCase& spoolerCase, std::ostream* out) { *out << spoolerCase.name; }
+
+class WindowsSpooler : public ::testing::TestWithParam<SpoolerCase> {};
+
+TEST_P(WindowsSpooler, TheCardArrivesAsOneJobByteForByte) {
+    const SpoolerCase& c = GetParam();
+    ASSERT_TRUE(testsupport::CupsScheduler::canRun()) << "a private cupsd needs root: it runs its filters as lp";
+    testsupport::CupsScheduler cups;
+    ASSERT_TRUE(cups.start()) << cups.why();
+    for (const char* queue : {"desk", "office"}) ASSERT_TRUE(cups.addQueue(queue));
+    ASSERT_TRUE(cups.admin({"lpadmin", "-d", "desk"}));
+    // The scheduler and its queues are there before Wine's server starts, which reads them.
+    testsupport::WinePrefix wine(cups.clientEnvironment());
+    ASSERT_TRUE(wine.made()) << wine.why();
+    testsupport::TmuxPane pane;
+    ASSERT_TRUE(pane.start(wine.command(windowsVorlanx, c.args)));
+    ASSERT_NO_FATAL_FAILURE(printWorkedCard(pane));
+    ASSERT_TRUE(cups.waitForJobs(c.receiving, 1)) << testsupport::readFile(cups.folder + "/log/error_log");
+    const std::vector<testsupport::CupsJob> jobs = cups.jobs(c.receiving);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, cardTitle);
+    EXPECT_EQ(testsupport::readFile(cups.output(c.receiving)), workedCard);
+    EXPECT_TRUE(cups.jobs(c.other).empty());
+}
+
+const SpoolerCase spoolerCases[] = {
+    {"DefaultPrinter", {}, "desk", "office"},
+    {"NamedWithP", {"-P", "office"}, "office", "desk"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, WindowsSpooler, ::testing::ValuesIn(spoolerCases),
+                         [](const ::testing::TestParamInfo<SpoolerCase>& test) { return std::string(test.param.name); });
+
+} // namespace
