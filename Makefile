@@ -11,9 +11,11 @@ SAN_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1 \
 # file) and its check, the private CUPS scheduler and its tools for the printing tests, the two
 # multiplexers the programs are tried in, and the locale sources a test builds a Latin-1 locale from.
 TEST_PACKAGES = mandoc dpkg-dev file lintian cups-daemon cups-client tmux screen locales
+# The libraries the suite, the benchmarks and the pictures are built on; the programs need neither.
+TEST_LIBRARIES = libgtest-dev libvterm-dev
 PACKAGE_PACKAGES = dpkg-dev file
 
-.PHONY: all deps test-deps configure run test test-plain test-sanitize clean windows
+.PHONY: all deps test-deps harness-deps configure configure-tests run test test-plain test-sanitize clean windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,22 +24,35 @@ deps:
 	@sh scripts/deps.sh
 
 test-deps:
-	@sh scripts/deps.sh $(TEST_PACKAGES)
+	@sh scripts/deps.sh $(TEST_LIBRARIES) $(TEST_PACKAGES)
 
+harness-deps:
+	@sh scripts/deps.sh $(TEST_LIBRARIES)
+
+# A first build is of the programs alone (BUILD_TESTING=OFF); whatever needs the tests' harness
+# turns them on in the same build folder, and they stay on.
 configure: deps
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
+configure-tests:
+	@grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+
+# make run ARGS='-P ./card.txt' hands the arguments to vorlanx.
+ARGS ?=
 run: all
-	./$(BUILD)/vorlanx
+	./$(BUILD)/vorlanx $(ARGS)
 
 # The whole suite, once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-plain test-sanitize
 
-test-plain: test-deps windows all
+test-plain: test-deps windows
+	@$(MAKE) --no-print-directory configure-tests
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: test-deps windows
-	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DSANITIZE=address,undefined $(CMAKE_FLAGS)
+	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DSANITIZE=address,undefined -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -61,8 +76,9 @@ DESTDIR ?=
 
 .PHONY: install uninstall package docs
 
+# Stripped, as a package's programs are.
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DPACKAGE=vorlanx -P cmake/uninstall.cmake
@@ -73,7 +89,8 @@ package: all
 	cd $(BUILD) && cpack -G DEB
 
 # The README's pictures, drawn from the programs' real screens.
-docs: all
+docs: harness-deps
+	@$(MAKE) --no-print-directory configure-tests all
 	./$(BUILD)/screenshot chart $(BUILD)/vorlanx docs/trajectory-chart.svg
 	./$(BUILD)/screenshot tie $(BUILD)/ties docs/tie-dialog.svg examples
 
@@ -90,5 +107,6 @@ fuzz:
 # Every benchmark of the project in one table (bench/): figure, value, goal and verdict.
 .PHONY: bench
 
-bench: all
+bench: test-deps
+	@$(MAKE) --no-print-directory configure-tests all
 	./$(BUILD)/src/bench/bench_driver

@@ -197,11 +197,11 @@ void measureChartFrameAs(const char* figure, const std::string& type, std::optio
 
 } // namespace
 
-// xterm's entry has the repeat; GNU screen's has neither it nor the background erase, so its row
-// shows what moves and colour changes alone come to.
+// xterm's entry has the background erase (its repeat is never used); GNU screen's has neither, so
+// its row shows what moves and colour changes alone come to.
 void measureChartFrame() {
-    measureChartFrameAs("vorlanx: chart frame bytes against its changed cells' bytes", "xterm", 1.2);
-    measureChartFrameAs("vorlanx: the same with TERM=screen (no repeat, no erase)", "screen", std::nullopt);
+    measureChartFrameAs("vorlanx: chart frame bytes against its changed cells' bytes (TERM=xterm)", "xterm", 1.3);
+    measureChartFrameAs("vorlanx: the same with TERM=screen (no erase)", "screen", std::nullopt);
 }
 
 void measureCalculatorMemory() {

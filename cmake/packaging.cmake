@@ -11,10 +11,43 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # that `make uninstall` goes by.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME vorlanx)
 
+# A folder given relative to the prefix follows the prefix of the install.
+function(folder_at_install out folder)
+  if(IS_ABSOLUTE "${folder}")
+    set(${out} "${folder}" PARENT_SCOPE)
+  else()
+    set(${out} "\${CMAKE_INSTALL_PREFIX}/${folder}" PARENT_SCOPE)
+  endif()
+endfunction()
+folder_at_install(bin_destination ${CMAKE_INSTALL_BINDIR})
+folder_at_install(man_destination ${CMAKE_INSTALL_MANDIR}/man1)
+folder_at_install(docdir_at_install ${CMAKE_INSTALL_DOCDIR})
+
+# First of all, the folders this install is going to make, for `make uninstall`.
+install(CODE "
+  set(INSTALL_FOLDERS \"${bin_destination};${man_destination};${docdir_at_install}/docs;${docdir_at_install}/examples\")
+  set(RECORD_DIR \"${CMAKE_BINARY_DIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/record_install_folders.cmake\")")
+
 install(TARGETS vorlanx ties RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Installed plain, so `man ./vorlanx.1` and /usr/local work as they are; the package gzips them.
-install(FILES man/vorlanx.1 man/ties.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man pages name the release (@PROJECT_VERSION@) and the folder of the installed examples
+# (@INSTALLED_DOCDIR@). They are filled in when they are installed, for the prefix of that install;
+# the build folder holds them filled in for the configured prefix, for the lint and for
+# `man ./build/man/vorlanx.1`. Installed plain; the package gzips them.
+set(MAN_PAGES ${PROJECT_SOURCE_DIR}/man/vorlanx.1 ${PROJECT_SOURCE_DIR}/man/ties.1)
+set(INSTALLED_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
+foreach(page IN LISTS MAN_PAGES)
+  get_filename_component(name "${page}" NAME)
+  configure_file(${page} ${CMAKE_BINARY_DIR}/man/${name} @ONLY)
+endforeach()
+install(CODE "
+  set(MAN_SOURCES \"${MAN_PAGES}\")
+  set(MAN_STAGING \"${CMAKE_BINARY_DIR}/man-installed\")
+  set(MAN_DESTINATION \"${man_destination}\")
+  set(INSTALLED_DOCDIR \"${docdir_at_install}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_man_pages.cmake\")")
 
 # The README points at its pictures under docs/, so they keep that place beside it.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -40,7 +73,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The vorlanx developers")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rifle trajectory calculator and result-list tie breaker")
-set(CPACK_PACKAGE_DESCRIPTION "Two programs for an 80x25 PC text screen that run in any UTF-8 terminal.
+set(CPACK_PACKAGE_DESCRIPTION "Two programs for an 80x25 PC text screen that run in any terminal.
 vorlanx is a trajectory calculator for hand-loaders: from the bullet's weight,
 diameter and type (or its ballistic coefficient), the muzzle velocity, the
 height of the sight and the zero and target ranges it shows the maximum path

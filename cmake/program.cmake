@@ -15,7 +15,7 @@ function(add_program name)
   target_link_libraries(${name} PRIVATE ${name}_core platform_real)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-  if(BUILD_TESTS)
+  if(BUILD_TESTING)
     add_executable(${name}_tests ${arg_TESTS})
     target_link_libraries(${name}_tests PRIVATE ${name}_core platform_script testsupport GTest::gtest_main)
     add_gtests(${name}_tests)

@@ -1,5 +1,7 @@
 # Removes the files that the last install wrote (MANIFEST lists them without DESTDIR), then the
-# package's own folders under share/doc once they are empty; shared folders like bin stay.
+# package's own folders under share/doc once they are empty, and every folder that the install made
+# (its install_folders record beside MANIFEST) once it is empty; a folder that was there before the
+# install, such as /usr/local/bin, stays.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run make install first)")
 endif()
@@ -29,3 +31,19 @@ foreach(folder IN LISTS owned_folders)
     get_filename_component(folder "${folder}" DIRECTORY)
   endwhile()
 endforeach()
+
+string(REPLACE "install_manifest" "install_folders" folders_record "${MANIFEST}")
+if(EXISTS "${folders_record}")
+  file(STRINGS "${folders_record}" made_folders)
+  list(SORT made_folders ORDER DESCENDING)
+  foreach(folder IN LISTS made_folders)
+    if(IS_DIRECTORY "${folder}")
+      file(GLOB left "${folder}/*" "${folder}/.*")
+      if(NOT left)
+        message(STATUS "Removing ${folder}")
+        file(REMOVE_RECURSE "${folder}")
+      endif()
+    endif()
+  endforeach()
+  file(REMOVE "${folders_record}")
+endif()

@@ -153,6 +153,49 @@ TEST_F(InTmux, AfterTheTieToolEndsTheShellWritesInItsOwnColours) {
     EXPECT_EQ(endLine.find("\x1b["), std::string::npos) << coloured;
 }
 
+// The pane's rows, their blank ends dropped (tmux keeps written blanks, not erased ones).
+std::vector<std::string> paneRows(const std::string& shown) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string row = shown.substr(start, end - start);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The chart's box in UTF-8 with TERM=xterm-256color, whose terminfo entry offers a repeat (REP) that
+// tmux before 3.5 does only for ASCII: every rule and side is in its cell, read back from the pane.
+TEST_F(InTmux, UnderXterm256colorTheChartsBoxStandsCellForCell) {
+    if (runCommand({"infocmp", "xterm-256color"}).status != 0) GTEST_SKIP() << "no terminfo entry xterm-256color";
+    ASSERT_TRUE(mux.start(vorlanx, "LC_ALL=C.UTF-8", "xterm-256color"));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(mux));
+    const char* const chart[] = {
+        "       Firing      Maximum Path      Zero Range       Target Distance",
+        "        Line       at 100 Yards   set at 200 Yards     at 300 Yards",
+        "         ┌───────────────────────────────────────────────────────────────┐",
+        "         │                                                               │",
+        " Maximum │            +1.9                                               │",
+        "  Hight →├──────────── ☼ ────────────────────────────────────────────────┤",
+        "         │           Inches                                              │",
+        " Line of │                                                               │",
+        "  Sight →├─────────────────────────────── ☼ ─────────────────────────────┤",
+        "         │                                                               │",
+        "         │                                               -  7.4          │",
+        "   Drop →├──────────────────────────────────────────────── ☼ ────────────┤",
+        "         │                                               Inches          │",
+        "         │ Velocity at 200 yards is 2454 fps and 2245 fps at 300 yards   │",
+        "         └───────────────────────────────────────────────────────────────┘",
+        "              Do you need a printed Ammo Box Data Insert (Y/N) ?",
+    };
+    const std::vector<std::string> rows = paneRows(mux.screenText());
+    ASSERT_GE(rows.size(), 23u) << mux.screenText();
+    for (std::size_t line = 0; line < std::size(chart); ++line)
+        EXPECT_EQ(rows[7 + line], chart[line]) << "row " << 8 + line << "\n" << mux.screenText();
+}
+
 struct PaneType {
     const char* name;
     const char* term;

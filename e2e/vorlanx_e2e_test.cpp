@@ -19,14 +19,18 @@ namespace dialog = testsupport::calculatordialog;
 const std::string vorlanx = E2E_BUILD_DIR "/vorlanx";
 
 // Whether the bytes hold an erase of characters, CSI digits X.
-bool hasCharacterErase(std::string_view bytes) {
+// Whether the bytes hold a CSI with a count and this final byte.
+bool hasCountedSequence(std::string_view bytes, char final) {
     for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
         std::size_t end = at + 2;
         while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-        if (end > at + 2 && end < bytes.size() && bytes[end] == 'X') return true;
+        if (end < bytes.size() && bytes[end] == final) return true;
     }
     return false;
 }
+
+// A character erase, ECH.
+bool hasCharacterErase(std::string_view bytes) { return hasCountedSequence(bytes, 'X'); }
 
 constexpr int black = 0;
 constexpr int blue = 1;
@@ -346,19 +350,18 @@ void expectWorkedChart(testsupport::PtySession& term) {
     }
 }
 
-// A terminal type, whether its terminfo entry lets the chart's rules go out as repeats, and whether
-// the white rows of the data-entry screen go out as erases.
+// A terminal type, and whether its terminfo entry lets the white rows of the data-entry screen go
+// out as erases.
 struct ChartTerminal {
     const char* name;
     const char* type;
-    bool repeats;
     bool erases;
 };
 
 class ChartUnderType : public ::testing::TestWithParam<ChartTerminal> {};
 
-// The same chart whatever the type allows: repeats (xterm), an erase in the current background (the
-// Linux console) or neither (GNU screen).
+// The same chart whatever the type allows: an erase in the current background (xterm, the Linux
+// console) or none (GNU screen). No glyph is ever repeated (REP), though xterm's entry offers it.
 TEST_P(ChartUnderType, ShowsTheSameChart) {
     testsupport::PtySession term;
     testsupport::PtyOptions options;
@@ -366,8 +369,7 @@ TEST_P(ChartUnderType, ShowsTheSameChart) {
     ASSERT_TRUE(term.start(vorlanx, {}, options));
     ASSERT_TRUE(term.waitForText("Do you need instructions (Y/N) ? ")) << term.screenText();
     ASSERT_NO_FATAL_FAILURE(expectWorkedChart(term));
-    // The top rule: 62 of its 63 rules as one repeat, or none at all.
-    EXPECT_EQ(term.output().find("\x1b[62b") != std::string::npos, GetParam().repeats);
+    EXPECT_FALSE(hasCountedSequence(term.output(), 'b'));
     EXPECT_EQ(hasCharacterErase(term.output()), GetParam().erases);
     term.send("N\r");
     ASSERT_TRUE(term.waitForTextAt(22, 9, "Another bullet  ? ")) << term.screenText();
@@ -395,9 +397,10 @@ TEST_P(ChartUnderType, LeavesTheColumnsBesideTheScreenAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ChartUnderType,
-                         ::testing::Values(ChartTerminal{"xterm", "xterm", true, false},
-                                           ChartTerminal{"screen", "screen", false, false},
-                                           ChartTerminal{"linux", "linux", false, true}),
+                         ::testing::Values(ChartTerminal{"xterm", "xterm", true},
+                                           ChartTerminal{"xterm256", "xterm-256color", true},
+                                           ChartTerminal{"screen", "screen", false},
+                                           ChartTerminal{"linux", "linux", true}),
                          [](const ::testing::TestParamInfo<ChartTerminal>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CalculatorTest, WorkedExampleDrawsItsChartCellByCellThenNBlanksTheQuestionRow) {

@@ -38,7 +38,7 @@ mkdir -p "$build"
 # Absolute, since the file-reading targets work in a folder of their own.
 build=$(cd "$build" && pwd)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DFUZZ=ON -DBUILD_TESTS=OFF \
+    cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DFUZZ=ON -DBUILD_TESTING=OFF \
         -DSANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzzers >"$build/fuzz-build.log" 2>&1 ||

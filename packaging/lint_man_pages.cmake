@@ -9,3 +9,10 @@ execute_process(COMMAND ${MANDOC} -Tlint -Wwarning ${PAGES}
 if(NOT lint_result EQUAL 0 OR lint_output)
   message(FATAL_ERROR "mandoc -Tlint -Wwarning:\n${lint_output}")
 endif()
+# Every page filled in: no placeholder of the templates is left.
+foreach(page IN LISTS PAGES)
+  file(READ "${page}" text)
+  if(text MATCHES "@[A-Z_]+@")
+    message(FATAL_ERROR "${page} keeps the placeholder ${CMAKE_MATCH_0}")
+  endif()
+endforeach()

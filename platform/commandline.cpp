@@ -57,18 +57,30 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
                 value = argv[at] + 2 + equals + 1;
             }
         } else if (word.size() >= 2 && word[0] == '-' && word != "--") {
-            option = findShort(options, word[1]);
-            if (option == nullptr) {
-                reason = "unknown option '" + std::string(word.substr(0, 2)) + "'";
-                return false;
-            }
-            if (word.size() > 2) {
-                if (!option->takesValue) {
-                    reason = "unknown option '" + std::string(word) + "'";
+            // Short options may be grouped, as getopt takes them: "-hV" is -h and -V. One that takes
+            // a value takes the rest of the word ("-hPlp") or, at the word's end, the next word.
+            for (std::size_t letter = 1; letter < word.size(); ++letter) {
+                const std::string name = "-" + std::string(1, word[letter]);
+                option = findShort(options, word[letter]);
+                if (option == nullptr) {
+                    reason = "unknown option '" + name + "'";
                     return false;
                 }
-                value = argv[at] + 2;
+                if (!option->takesValue) {
+                    found.push_back({option->id, nullptr});
+                    continue;
+                }
+                if (letter + 1 < word.size()) value = argv[at] + letter + 1;
+                else if (at + 1 < argc) value = argv[++at];
+                // An empty value names nothing, so it counts as none.
+                if (value == nullptr || *value == '\0') {
+                    reason = "option '" + name + "' needs a value";
+                    return false;
+                }
+                found.push_back({option->id, value});
+                break;
             }
+            continue;
         } else if (word == "--") {
             // It ends the options, and nothing may follow it.
             if (at + 1 >= argc) continue;

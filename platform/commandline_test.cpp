@@ -37,7 +37,14 @@ const Case cases[] = {
     {{"--printer"}, false, {}, "option '--printer' needs a value"},
     {{"-x"}, false, {}, "unknown option '-x'"},
     {{"--hel"}, false, {}, "unknown option '--hel'"},
-    {{"-hP"}, false, {}, "unknown option '-hP'"},
+    // Grouped short options, the one with a value last: its value is the word's rest or the next word.
+    {{"-hh"}, true, {{1, ""}, {1, ""}}, ""},
+    {{"-hPlp"}, true, {{1, ""}, {2, "lp"}}, ""},
+    {{"-hP", "lp"}, true, {{1, ""}, {2, "lp"}}, ""},
+    {{"-Ph"}, true, {{2, "h"}}, ""},
+    {{"-hP"}, false, {}, "option '-P' needs a value"},
+    {{"-hx"}, false, {}, "unknown option '-x'"},
+    {{"-xh"}, false, {}, "unknown option '-x'"},
     {{"--help=yes"}, false, {}, "option '--help' takes no value"},
     {{"RESULT.TXT"}, false, {}, "unexpected argument 'RESULT.TXT'"},
     {{"-"}, false, {}, "unexpected argument '-'"},
@@ -83,6 +90,9 @@ TEST(ReadCommandLine, HelpAndVersionEndTheProgramAndAFullOutputFails) {
     };
     EXPECT_EXIT(read(help), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(read(version), ::testing::ExitedWithCode(0), "");
+    // Grouped, help wins over version whatever the order.
+    char both[] = "-Vh";
+    EXPECT_EXIT(read(both), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             if (std::freopen("/dev/full", "w", stdout) == nullptr) std::_Exit(9);

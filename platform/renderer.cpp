@@ -43,13 +43,11 @@ void appendSgr(std::string& out, int from, int to) {
     out += 'm';
 }
 
-// What the terminal is known to do beyond the sequences every terminal of today understands.
-struct Abilities {
-    bool repeat = false;          // REP: the glyph just written, again n times
-    bool backgroundErase = false; // erasing takes the current background (bce)
-};
-
-Abilities abilities;
+// Whether the terminal is known to erase in the current background (bce), beyond the sequences every
+// terminal of today understands. A repeat of the glyph just written (REP) is never sent, whatever
+// terminfo says: terminals that take an xterm's type repeat only ASCII characters (tmux before 3.5)
+// or nothing at all, and a box side would come out as one glyph.
+bool backgroundErase = false;
 
 std::string csi(int count, char final) {
     std::string sequence = "\x1b[";
@@ -140,33 +138,12 @@ bool needsDrawing(const Frame& front, const Screen& wanted, bool all, int row, i
     return all || !(wanted.cells[row][col] == front.cells[row][col]);
 }
 
-// Right after the glyph at (row, col): the cells after it that differ and need the very same cell,
-// sent as one repeat when that is shorter than their glyphs. A repeat stops short of the last column
-// and leaves the cursor before it: terminals differ at the edge (one takes a glyph written in the
-// last column right after a repeat for a wrap). Returns how many cells it drew.
-int repeatRun(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
-    if (!abilities.repeat) return 0;
-    const Cell& cell = wanted.cells[row][col];
-    int count = 0;
-    while (col + count + 1 < screenCols - 2 && wanted.cells[row][col + count + 1] == cell &&
-           needsDrawing(front, wanted, false, row, col + count + 1))
-        ++count;
-    const std::string repeat = csi(count, 'b');
-    if (count == 0 || repeat.size() >= static_cast<std::size_t>(count) * glyphBytes(cell.code).bytes.size()) return 0;
-    out += repeat;
-    for (int c = col + 1; c <= col + count; ++c) front.cells[row][c] = cell;
-    front.col = col + count + 1;
-    return count;
-}
-
 // From (row, col) to the row's end: when every cell there is a blank in one attribute and the
-// terminal erases in the current background, one erase is shorter than the blanks that differ. A
-// terminal that repeats gets its blanks repeated instead: written blanks, as a cell-by-cell drawing
-// leaves them, where some multiplexers keep erased cells apart from written ones. The erase counts
-// its cells (ECH) rather than reaching the window's edge (EL): in a window wider than the screen the
-// columns beside it keep the terminal's own background.
+// terminal erases in the current background, one erase is shorter than the blanks that differ. The
+// erase counts its cells (ECH) rather than reaching the window's edge (EL): in a window wider than
+// the screen the columns beside it keep the terminal's own background.
 bool eraseRest(Frame& front, const Screen& wanted, int row, int col, std::string& out) {
-    if (!abilities.backgroundErase || abilities.repeat) return false;
+    if (!backgroundErase) return false;
     const Cell& first = wanted.cells[row][col];
     int differing = 0;
     for (int c = col; c < screenCols; ++c) {
@@ -194,10 +171,7 @@ int sgrBackground(int pcColour) { return 40 + sgrOfPc[pcColour & 7]; }
 
 void invalidateFrame(Frame& front) { front.valid = false; }
 
-void useTerminalAbilities(bool repeat, bool backgroundErase) {
-    abilities.repeat = repeat;
-    abilities.backgroundErase = backgroundErase;
-}
+void useTerminalAbilities(bool erasesInBackground) { backgroundErase = erasesInBackground; }
 
 namespace {
 
@@ -224,7 +198,6 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out) {
             // way for a terminal whose state is not known.
             if (!all && eraseRest(front, wanted, row, col, out)) break;
             drawCell(front, wanted, row, col, out);
-            if (!all) col += repeatRun(front, wanted, row, col, out);
         }
     front.valid = true;
     // Never left in the line-drawing set between drawings, so whatever comes next (a signal's

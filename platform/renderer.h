@@ -21,8 +21,8 @@ struct Frame {
 // Appends to out the bytes that make the terminal show wanted, given that it shows front, and updates
 // front: only the cells that differ, a cursor move (the shortest one) only where the next one is not
 // where the terminal's cursor is, an SGR only when the attribute changes and then only for what
-// changed, runs of one cell and blank row ends by the cheapest form the terminal has, and last the
-// cursor at its cursor.
+// changed, every cell as its glyph (never a repeat), a blank row end as one erase where that is
+// shorter and the terminal erases in its current background, and last the cursor at its cursor.
 void renderScreen(Frame& front, const Screen& wanted, std::string& out);
 
 // renderScreen for the program's last drawing: every row that holds only blanks on black is erased in
@@ -30,10 +30,9 @@ void renderScreen(Frame& front, const Screen& wanted, std::string& out);
 // a light theme too, stands on the terminal's own background.
 void renderClosingScreen(Frame& front, const Screen& wanted, std::string& out);
 
-// What the terminal type is known to do (terminfo's rep in its ECMA-48 form, and bce): repeat the
-// glyph just written, and erase in the current background. Without them (the start state) runs go
-// out glyph by glyph and blanks as blanks.
-void useTerminalAbilities(bool repeat, bool backgroundErase);
+// Whether the terminal type erases in the current background (terminfo's bce). Without it (the start
+// state) a row's blank end goes out as blanks.
+void useTerminalAbilities(bool erasesInBackground);
 
 // Forgets what the terminal shows, so the next renderScreen draws the whole screen.
 void invalidateFrame(Frame& front);

@@ -17,7 +17,8 @@ using platform::screenRows;
 
 // An exactly 80 by 25 terminal that fails on what a real one would do differently: a glyph written
 // at its own pending wrap (it would wrap), a line feed on its last row (it would scroll), and any
-// byte sequence the renderer has no business sending.
+// byte sequence the renderer has no business sending, a repeat (CSI b) among them: terminals that
+// take an xterm's type repeat only ASCII, or nothing.
 struct StrictTerminal {
     char32_t glyph[screenRows][screenCols];
     int attr[screenRows][screenCols];
@@ -27,7 +28,6 @@ struct StrictTerminal {
     // Like the Linux console and the emulators that show bright as bold: SGR 90-97 also turn on an
     // intensity that only 22 or 0 turn off, and a dark colour set meanwhile still shows bright.
     bool intensity = false;
-    bool justWrote = false; // the last thing received was a glyph
     std::string fault;
 
     StrictTerminal() {
@@ -102,21 +102,6 @@ struct StrictTerminal {
                 // there, so the renderer must not rely on either side of it.
                 case 'A': row -= arg(0); if (pendingWrap) fault = "vertical step at a pending wrap"; break;
                 case 'B': row += arg(0); if (pendingWrap) fault = "vertical step at a pending wrap"; break;
-                case 'b':
-                    // The glyph just written, again: only right after it, and never up to the last
-                    // column, where terminals differ on the wrap (libvterm wraps the next glyph).
-                    if (!justWrote) fault = "repeat without a glyph before it";
-                    for (int k = 0; k < arg(0) && fault.empty(); ++k) {
-                        if (pendingWrap || col == screenCols - 1) {
-                            fault = "repeat into the last column";
-                            break;
-                        }
-                        glyph[row][col] = glyph[row][col - 1];
-                        attr[row][col] = attr[row][col - 1];
-                        ++col;
-                    }
-                    if (col == screenCols - 1) fault = "repeat up to the last column";
-                    break;
                 case 'J':
                     for (int r = 0; r < screenRows; ++r)
                         for (int c = 0; c < screenCols; ++c)
@@ -152,15 +137,12 @@ struct StrictTerminal {
                 default: fault = std::string("CSI ") + final;
                 }
                 if (row < 0 || row >= screenRows || col < 0 || col >= screenCols) fault = "moved off the screen";
-                justWrote = false;
                 i = j + 1;
             } else if (b == '\r') {
-                justWrote = false;
                 col = 0;
                 pendingWrap = false;
                 ++i;
             } else if (b == '\n') {
-                justWrote = false;
                 if (row == screenRows - 1) fault = "line feed on the last row scrolls";
                 ++row;
                 ++i;
@@ -178,7 +160,6 @@ struct StrictTerminal {
                 attr[row][col] = pen < 0 ? pen : pen | (intensity ? 0x08 : 0);
                 if (col == screenCols - 1) pendingWrap = true;
                 else ++col;
-                justWrote = true;
                 i += length;
             }
         }
@@ -201,7 +182,7 @@ struct StrictTerminal {
 };
 
 struct RendererTest : ::testing::Test {
-    void TearDown() override { platform::useTerminalAbilities(false, false); }
+    void TearDown() override { platform::useTerminalAbilities(false); }
     platform::Frame front;
     platform::Screen screen;
     StrictTerminal terminal;
@@ -329,15 +310,13 @@ TEST_F(RendererTest, InvalidatingRedrawsWhole) {
 // What a terminal type may be known to do; every drawing must come out the same on each.
 struct Abilities {
     const char* name;
-    bool repeat;
     bool backgroundErase;
 };
 
-constexpr Abilities everyAbilities[] = {
-    {"plain", false, false}, {"repeats", true, false}, {"erasesInBackground", false, true}, {"both", true, true}};
+constexpr Abilities everyAbilities[] = {{"plain", false}, {"erasesInBackground", true}};
 
 struct RendererOn : RendererTest, ::testing::WithParamInterface<Abilities> {
-    void SetUp() override { platform::useTerminalAbilities(GetParam().repeat, GetParam().backgroundErase); }
+    void SetUp() override { platform::useTerminalAbilities(GetParam().backgroundErase); }
 };
 
 TEST_P(RendererOn, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
@@ -382,10 +361,10 @@ TEST_P(RendererOn, RandomRunsAndBlankTailsLeaveTheTerminalShowingTheScreen) {
 TEST_P(RendererOn, AnEchoedCharacterIsOneByteAndAWholeDrawingGoesCellByCell) {
     std::string plain;
     {
-        platform::useTerminalAbilities(false, false);
+        platform::useTerminalAbilities(false);
         platform::Frame fresh;
         platform::renderScreen(fresh, screen, plain);
-        platform::useTerminalAbilities(GetParam().repeat, GetParam().backgroundErase);
+        platform::useTerminalAbilities(GetParam().backgroundErase);
     }
     EXPECT_EQ(render(), plain);
     cursor(4, 10);
@@ -415,13 +394,19 @@ TEST_F(RendererTest, StepsBetweenRowsAreChosenByCost) {
 
 struct RunCase {
     const char* name;
-    bool repeat;
     bool backgroundErase;
     int from;        // the run covers columns from to to of row 5, in black on white
     int to;
     std::uint8_t code;
-    const char* bytes; // after the cursor move to the run's start and the SGR
+    std::string bytes; // after the cursor move to the run's start and the SGR
 };
+
+// count copies of a glyph's bytes.
+std::string times(int count, std::string_view glyph) {
+    std::string bytes;
+    for (int k = 0; k < count; ++k) bytes += glyph;
+    return bytes;
+}
 
 class RendererRuns : public RendererTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -429,7 +414,7 @@ TEST_P(RendererRuns, ARunOfOneCellByItsCheapestForm) {
     const RunCase& c = GetParam();
     for (int col = 0; col < screenCols; ++col) put(5, col, ' ', makeAttr(0, 0));
     render();
-    platform::useTerminalAbilities(c.repeat, c.backgroundErase);
+    platform::useTerminalAbilities(c.backgroundErase);
     for (int col = c.from; col <= c.to; ++col) put(5, col, static_cast<char>(c.code), makeAttr(0, 7));
     cursor(5, c.from);
     // A move to the run's start, then its attribute, then the run.
@@ -441,7 +426,7 @@ TEST_P(RendererRuns, ARunOfOneCellByItsCheapestForm) {
     const std::string prefix = bytes.substr(0, at + pen.size());
     ASSERT_EQ(bytes.rfind(prefix + c.bytes, 0), 0u) << ::testing::PrintToString(bytes);
     // What follows is only the cursor's way back to the run's start: no cell is drawn again.
-    const std::string rest = bytes.substr(prefix.size() + std::string(c.bytes).size());
+    const std::string rest = bytes.substr(prefix.size() + c.bytes.size());
     EXPECT_EQ(rest.find_first_of(" x\xe2"), std::string::npos) << bytes;
     EXPECT_EQ(terminal.differenceFrom(screen), "");
 }
@@ -452,19 +437,14 @@ void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Cells, RendererRuns,
     ::testing::Values(
-        RunCase{"ruleRepeated", true, false, 10, 72, 196, "\xe2\x94\x80\x1b[62b"},
-        RunCase{"ruleGlyphByGlyphWithoutRepeat", false, false, 10, 13, 196,
-                "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
-        RunCase{"twoRulesCostTheSameEitherWaySoGoPlain", true, false, 10, 11, 196, "\xe2\x94\x80\xe2\x94\x80"},
-        RunCase{"fourLettersArePlain", true, false, 10, 13, 'x', "xxxx"},
-        RunCase{"fiveLettersArePlain", true, false, 10, 14, 'x', "xxxxx"},
-        RunCase{"sixLettersAreARepeat", true, false, 10, 15, 'x', "x\x1b[5b"},
-        RunCase{"repeatLeavesTheCursorBeforeTheLastColumn", true, false, 0, 79, 'x', "x\x1b[77bxx"},
-        RunCase{"blankTailErasedAsFarAsTheScreenReaches", false, true, 40, 79, ' ', "\x1b[40X"},
-        RunCase{"blankTailRepeatedWhereTheTerminalRepeats", true, true, 40, 79, ' ', " \x1b[37b  "},
-        RunCase{"blankTailWithoutBceIsWrittenOut", false, false, 76, 79, ' ', "    "},
-        RunCase{"threeBlanksAreShorterThanAnErase", false, true, 77, 79, ' ', "   "},
-        RunCase{"blanksBeforeTheEndAreNotErased", false, true, 40, 70, ' ', "                               "}),
+        // A rule goes glyph by glyph, also where the erase is known: never a repeat.
+        RunCase{"ruleGlyphByGlyph", false, 10, 13, 196, times(4, "\xe2\x94\x80")},
+        RunCase{"theChartsRuleGlyphByGlyphWhereTheTerminalErases", true, 10, 72, 196, times(63, "\xe2\x94\x80")},
+        RunCase{"aWholeRowOfLettersIsPlain", true, 0, 79, 'x', std::string(80, 'x')},
+        RunCase{"blankTailErasedAsFarAsTheScreenReaches", true, 40, 79, ' ', "\x1b[40X"},
+        RunCase{"blankTailWithoutBceIsWrittenOut", false, 76, 79, ' ', "    "},
+        RunCase{"threeBlanksAreShorterThanAnErase", true, 77, 79, ' ', "   "},
+        RunCase{"blanksBeforeTheEndAreNotErased", true, 40, 70, ' ', std::string(31, ' ')}),
     runName);
 
 TEST_F(RendererTest, AnEchoedCharacterCostsAtMost16Bytes) {

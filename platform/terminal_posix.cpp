@@ -296,7 +296,7 @@ bool terminalTypeFits() {
         return false;
     }
     platform::useLocaleCharset(facts);
-    platform::useTerminalAbilities(facts.repeatsGlyph, facts.erasesInBackground);
+    platform::useTerminalAbilities(facts.erasesInBackground);
     return true;
 }
 

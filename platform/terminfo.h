@@ -1,4 +1,4 @@
-// The terminal's terminfo entry, read only for facts: cursor placement, line-drawing set, repeat, erase.
+// The terminal's terminfo entry, read only for facts: cursor placement, line-drawing set, erase.
 #pragma once
 #include <string>
 
@@ -11,7 +11,6 @@ struct TerminalFacts {
     std::string enterLineDrawing;  // smacs
     std::string leaveLineDrawing;  // rmacs
     std::string setUpLineDrawing;  // enacs: makes the line-drawing set the one smacs switches to
-    bool repeatsGlyph = false;     // rep, in the ECMA-48 form CSI n b
     bool erasesInBackground = false; // bce: an erase takes the current background colour
 };
 

@@ -42,8 +42,6 @@ TerminalFacts readTerminalFacts(const char* type) {
     facts.enterLineDrawing = stringCapability("smacs");
     facts.leaveLineDrawing = stringCapability("rmacs");
     facts.setUpLineDrawing = stringCapability("enacs");
-    // Only the one form the renderer sends is taken; any other spelling counts as none.
-    facts.repeatsGlyph = stringCapability("rep") == "%p1%c\x1b[%p2%{1}%-%db";
     facts.erasesInBackground = ::tigetflag("bce") > 0;
     ::del_curterm(cur_term);
     return facts;

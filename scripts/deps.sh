@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs what building needs, and the further packages named as arguments (what testing,
-# packaging or fuzzing needs). As root it runs apt-get for whatever is missing; otherwise it names
-# the packages to install and fails.
+# Installs what building the two programs needs, and the further packages named as arguments (what
+# testing, packaging or fuzzing needs: the Makefile names GoogleTest and libvterm only for the suite,
+# the benchmarks and the pictures). As root it runs apt-get for whatever is missing; otherwise it
+# names the packages to install and fails.
 set -eu
-need="cmake make g++ libgtest-dev libvterm-dev libcups2-dev libncurses-dev"
+need="cmake make g++ libcups2-dev libncurses-dev"
 for extra in "$@"; do need="$need $extra"; done
 missing=""
 for pkg in $need; do

@@ -1,11 +1,11 @@
 #include "vorlanx/chart.h"
 
-#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/screen.h"
 #include "vorlanx/colours.h"
 #include "vorlanx/console.h"
 #include "vorlanx/insert.h"
@@ -21,7 +21,6 @@ constexpr int boxBottom = 22;
 constexpr int boxLeft = 10;
 constexpr int boxInside = 63;
 constexpr int boxInsideLast = boxLeft + boxInside; // the last column inside the box
-constexpr int screenColumns = 80;
 
 constexpr int velocityRow = 21;
 constexpr int velocityColumn = 12;
@@ -165,15 +164,6 @@ std::string labelText(const Label& label) {
     return text;
 }
 
-// A left-hand label ends at the box side; a heading keeps a blank before the next heading on its row.
-int lastColumnOf(const ChartLayout& layout, const Label& label) {
-    if (label.row >= boxTop) return boxLeft - 1;
-    int last = screenColumns;
-    for (const Label& other : layout.labels)
-        if (other.row == label.row && other.column > label.column) last = std::min(last, other.column - 2);
-    return last;
-}
-
 void drawLabel(const Label& label) {
     moveCursor(label.row, label.column);
     printText(Channel::screen, labelText(label));
@@ -257,13 +247,17 @@ bool fitsBefore(int column, const std::string& text, int lastColumn) {
 
 } // namespace
 
+// A text that passes the last column would wrap onto the next row (or go there whole, by the item
+// rule), into the box or the insert question. A reading that crosses the box's right side would put
+// a number outside the chart. Everything else is drawn where it falls: a heading may run into the
+// next, which is drawn over it, and the velocity row may write over the box side.
 bool chartFiguresFit(Layout layout) {
     const ChartLayout& chart = chosenLayout(layout);
     for (const Label& label : chart.labels)
-        if (!fitsBefore(label.column, labelText(label), lastColumnOf(chart, label))) return false;
+        if (!fitsBefore(label.column, labelText(label), platform::screenCols)) return false;
     for (const Value& value : chart.values)
         if (!fitsBefore(value.column, valueText(value), boxInsideLast)) return false;
-    return fitsBefore(velocityColumn, velocityLineText(), boxInsideLast);
+    return fitsBefore(velocityColumn, velocityLineText(), platform::screenCols);
 }
 
 void showTrajectoryChart(Layout layout) {

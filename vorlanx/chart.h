@@ -4,9 +4,10 @@
 
 namespace vorlanx {
 
-// True when every text the chart would show in this layout stands in its place: the headings clear
-// of each other and of the screen's edge, the left-hand labels clear of the box, and the values and
-// the velocity line inside the box. Reads the results of computeTrajectory.
+// True when every text the chart would show in this layout can stand: the headings, the labels and
+// the velocity row end by the screen's last column (the velocity row may write over the box side),
+// and the readings, an overflowing mask's "%" and digits included, inside the box. Reads the results
+// of computeTrajectory.
 bool chartFiguresFit(Layout layout);
 
 // Draws over rows 8 to 23 of the data-entry screen, asks the insert question into shot.answer and,

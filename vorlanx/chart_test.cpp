@@ -200,14 +200,151 @@ TEST(ChartVelocity, ExactlyFourteenHundredIsSubsonic) {
     EXPECT_EQ(textAt(above, 21, 12, 63), "Velocity at 200 yards is 2379 fps and 1400 fps at 647.4 yards \xb3");
 }
 
-// The longest velocity line ends in the last column inside the box, right before its side.
-TEST(ChartVelocity, LongestLineStopsAtTheBoxSide) {
+// A velocity line that ends in the last column inside the box leaves the box side standing.
+TEST(ChartVelocity, ALineUpToTheBoxSideLeavesItStanding) {
     const auto screen = chartFor("200", "300.12");
     EXPECT_EQ(textAt(screen, 21, 10, 65),
               "\xb3 Velocity at 200 yards is 2454 fps and 2245 fps at 300.12 yards\xb3");
     EXPECT_TRUE(colourAt(screen, 21, 73, red, 7));
     EXPECT_TRUE(colourAt(screen, 21, 74, black, 7));
 }
+
+// Everyday loads whose velocity row reaches the box side or runs past it, charted as they fall: the
+// row is drawn after the box, so it writes over the side and goes on outside in its own red.
+struct ChartedLoad {
+    const char* name;
+    std::string_view velocity;
+    std::string_view sight;
+    std::string_view zero;
+    std::string_view target;
+    std::string_view coefficient;
+    std::vector<std::string> figure; // rows 8 to 23
+    int velocityRowEnd;              // the last column of the velocity row
+};
+
+class EverydayLoads : public testing::TestWithParam<ChartedLoad> {};
+
+TEST_P(EverydayLoads, AreChartedCellForCell) {
+    const ChartedLoad& c = GetParam();
+    const auto screen = chartFor(c.zero, c.target, c.coefficient, c.sight, c.velocity);
+    expectFigure(screen, c.figure);
+    for (int column = 1; column <= 80; ++column) {
+        const bool velocityRow = column >= 12 && column <= c.velocityRowEnd;
+        EXPECT_TRUE(colourAt(screen, 21, column, velocityRow ? red : black, 7)) << "column " << column;
+    }
+    EXPECT_EQ(testkit::cursorOf(screen), std::make_pair(23, 66));
+}
+
+void PrintTo(const ChartedLoad& c, std::ostream* out) { *out << c.name; }
+
+// The worked bullet (150 grains .308 inch, "Other", coefficient .4, 2900 ft/s, sight 1.5), with
+// ranges typed in yards for 100 m and 300 m, with decimals, and a short zero; then a faster, heavier
+// bullet zeroed far out; last a target so small that the list style goes to its exponent form.
+INSTANTIATE_TEST_SUITE_P(
+    Loads, EverydayLoads,
+    testing::Values(
+        ChartedLoad{"metricRanges", "2900", "1.5", "109.4", "328.1", ".4",
+                    {
+                        R"(       Firing      Maximum Path      Zero Range       Target Distance)",
+                        R"(        Line       at 54 Yards    set at 109 Yards     at 328.1 Yards)",
+                        R"(         ┌───────────────────────────────────────────────────────────────┐)",
+                        R"(         │                                                               │)",
+                        R"( Maximum │            +0.1                                               │)",
+                        R"(  Hight →├──────────── ☼ ────────────────────────────────────────────────┤)",
+                        R"(         │           Inches                                              │)",
+                        R"( Line of │                                                               │)",
+                        R"(  Sight →├─────────────────────────────── ☼ ─────────────────────────────┤)",
+                        R"(         │                                                               │)",
+                        R"(         │                                               - 15.9          │)",
+                        R"(   Drop →├──────────────────────────────────────────────── ☼ ────────────┤)",
+                        R"(         │                                               Inches          │)",
+                        R"(         │ Velocity at 109.4 yards is 2651 fps and 2188 fps at 328.1 yards)",
+                        R"(         └───────────────────────────────────────────────────────────────┘)",
+                        R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+                    },
+                    74},
+        ChartedLoad{"halfYards", "2900", "1.5", "200.5", "300.5", ".4",
+                    {
+                        R"(       Firing      Maximum Path      Zero Range       Target Distance)",
+                        R"(        Line       at 100 Yards   set at 200 Yards     at 300.5 Yards)",
+                        R"(         ┌───────────────────────────────────────────────────────────────┐)",
+                        R"(         │                                                               │)",
+                        R"( Maximum │            +1.9                                               │)",
+                        R"(  Hight →├──────────── ☼ ────────────────────────────────────────────────┤)",
+                        R"(         │           Inches                                              │)",
+                        R"( Line of │                                                               │)",
+                        R"(  Sight →├─────────────────────────────── ☼ ─────────────────────────────┤)",
+                        R"(         │                                                               │)",
+                        R"(         │                                               -  7.5          │)",
+                        R"(   Drop →├──────────────────────────────────────────────── ☼ ────────────┤)",
+                        R"(         │                                               Inches          │)",
+                        R"(         │ Velocity at 200.5 yards is 2453 fps and 2244 fps at 300.5 yards)",
+                        R"(         └───────────────────────────────────────────────────────────────┘)",
+                        R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+                    },
+                    74},
+        ChartedLoad{"shortZero", "2900", "1.5", "25.25", "100.5", ".4",
+                    {
+                        R"(       Firing      Maximum Path      Zero Range       Target Distance)",
+                        R"(        Line       at 12 Yards    set at 25 Yards      at 100.5 Yards)",
+                        R"(         ┌───────────────────────────────────────────────────────────────┐)",
+                        R"(         │                                                               │)",
+                        R"( Maximum │            -0.6                                               │)",
+                        R"(  Hight →├──────────── ☼ ────────────────────────────────────────────────┤)",
+                        R"(         │           Inches                                              │)",
+                        R"( Line of │                                                               │)",
+                        R"(  Sight →├─────────────────────────────── ☼ ─────────────────────────────┤)",
+                        R"(         │                                                               │)",
+                        R"(         │                                               -  2.8          │)",
+                        R"(   Drop →├──────────────────────────────────────────────── ☼ ────────────┤)",
+                        R"(         │                                               Inches          │)",
+                        R"(         │ Velocity at 25.25 yards is 2842 fps and 2671 fps at 100.5 yards)",
+                        R"(         └───────────────────────────────────────────────────────────────┘)",
+                        R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+                    },
+                    74},
+        ChartedLoad{"farZero", "3100", "-0.5", "1000", "1234.567", ".95",
+                    {
+                        R"(       Firing      Maximum Path      Zero Range       Target Distance)",
+                        R"(        Line       at 500 Yards   set at 1000 Yards    at 1234.567 Yards)",
+                        R"(         ┌───────────────────────────────────────────────────────────────┐)",
+                        R"(         │                                                               │)",
+                        R"( Maximum │           +65.2                                               │)",
+                        R"(  Hight →├──────────── ☼ ────────────────────────────────────────────────┤)",
+                        R"(         │           Inches                                              │)",
+                        R"( Line of │                                                               │)",
+                        R"(  Sight →├─────────────────────────────── ☼ ─────────────────────────────┤)",
+                        R"(         │                                                               │)",
+                        R"(         │                                               - 90.9          │)",
+                        R"(   Drop →├──────────────────────────────────────────────── ☼ ────────────┤)",
+                        R"(         │                                               Inches          │)",
+                        R"(         │ Velocity at 1000 yards is 2171 fps and 1977 fps at 1234.567 yards)",
+                        R"(         └───────────────────────────────────────────────────────────────┘)",
+                        R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+                    },
+                    76},
+        // The target's heading runs into the mid-range one, which is drawn over it.
+        ChartedLoad{"targetInExponentForm", "2900", "1.5", "200", ".01234567", ".4",
+                    {
+                        R"(       Firing    Target Distance     Maximum Path          Zero Range)",
+                        R"(        Line       at 1.234567E-02 Yaat 100 Yards       set at 200 Yards)",
+                        R"(         ┌───────────────────────────────────────────────────────────────┐)",
+                        R"(         │                                                               │)",
+                        R"( Maximum │                              +1.9                             │)",
+                        R"(  Hight →├────────────────────────────── ☼ ──────────────────────────────┤)",
+                        R"(         │                             Inches                            │)",
+                        R"(         │             -1.5                                              │)",
+                        R"(   Rise →├───────────── ☼ ───────────────────────────────────────────────┤)",
+                        R"(         │            Inches                                             │)",
+                        R"( Line of │                                                               │)",
+                        R"(  sight →├─────────────────────────────────────────────────── ☼ ─────────┤)",
+                        R"(         │                                                               │)",
+                        R"(         │ Velocity at 200 yards is 2454 fps and 2900 fps at 1.234567E-02 yards)",
+                        R"(         └───────────────────────────────────────────────────────────────┘)",
+                        R"(              Do you need a printed Ammo Box Data Insert (Y/N) ?)",
+                    },
+                    79}),
+    [](const testing::TestParamInfo<ChartedLoad>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The figures of the worked bullet (.308 inch, 150 grains, coefficient .4, 2900 fps) for one set of
 // sight and ranges, with one result replaced where a case needs a value the inputs cannot give.
@@ -223,7 +360,7 @@ struct FitCase {
 
 class ChartRoom : public testing::TestWithParam<FitCase> {};
 
-TEST_P(ChartRoom, RefusesEveryFigureThatWouldLeaveItsPlace) {
+TEST_P(ChartRoom, RefusesOnlyFiguresThatWouldWrapOrLeaveTheBox) {
     const FitCase& c = GetParam();
     shot = ShotRecord{};
     shot.bulletWeight = 150;
@@ -244,7 +381,7 @@ void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 // Rooms: the drop reading runs from column 58 to 73, "-" then "%" and up to twelve digits; the
 // maximum height before mid-range from 40, the rise reading past mid-range from 42; the velocity line
-// from 12 to 73, which leaves 13 characters for its two ranges.
+// from 12 to 80, which leaves 20 characters for its two ranges.
 const float dropRoomEdge = 1e12f; // 999999995904, the largest single with twelve digits
 const float riseRoomEdge = std::nextafter(1e30f, 0.0f);
 
@@ -264,9 +401,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"riseHeightPastTheBoxSide", 1.5f, 200, 80, &ShotRecord::maxPathHeight, 1e30f, false},
         FitCase{"riseReadingPastTheBoxSide", 1.5f, 200, 150, &ShotRecord::targetOffset, -1e37f, false},
         FitCase{"velocityLineAtTheBoxSide", 1.5f, 200, 300.12f, nullptr, 0, true},
-        FitCase{"velocityLineOverTheBoxSide", 1.5f, 200, 300.125f, nullptr, 0, false},
-        FitCase{"decimalRangesOverTheBoxSide", 1.5f, 200.1234f, 300.5678f, nullptr, 0, false},
-        FitCase{"targetInExponentForm", 1.5f, 200, 0.01234567f, nullptr, 0, false}),
+        FitCase{"velocityLineOverTheBoxSide", 1.5f, 200, 300.125f, nullptr, 0, true},
+        FitCase{"velocityLineToTheLastColumn", 1.5f, 200.1234f, 300.5678f, nullptr, 0, true},
+        FitCase{"targetInExponentForm", 1.5f, 200, 0.01234567f, nullptr, 0, true},
+        FitCase{"velocityLinePastTheLastColumn", 1.5f, 200.5f, 0.01234567f, nullptr, 0, false},
+        FitCase{"velocityOverflowingItsMaskPastTheLastColumn", 1.5f, 200.1234f, 300.5678f,
+                &ShotRecord::velocityAtZero, 10000, false}),
     [](const testing::TestParamInfo<FitCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ChartValues, TooWideForTheMaskKeepsItsColumnAndItsDigits) {

@@ -45,7 +45,7 @@ void printValue(float value) { printNumber(Channel::printer, value, false); }
 
 // The rule is a full printer line, so the channel ends it by itself and the rule's own line end
 // leaves an empty line under it.
-void printRule() { printEnd(charRun(80, 95)); }
+void printRule() { printEnd(charRun(printerWidth, 95)); }
 
 void printCard() {
     printRule();

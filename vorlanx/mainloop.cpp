@@ -169,7 +169,8 @@ void calculateBullet() {
         return;
     }
     const Layout layout = computeTrajectory();
-    // A figure too wide for its place would run over the box or wrap onto the next row.
+    // A figure that would wrap past the last column, or a reading that would leave the box, has no
+    // place on the chart.
     if (!resultsAreFinite() || !chartFiguresFit(layout)) {
         showRefusal(refusalGreen, {"SORRY, THIS PROGRAM CANNOT CALCULATE WITH THESE VALUES."});
         return;

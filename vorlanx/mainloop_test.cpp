@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Figures too wide for their places in the chart.
                     RefusedPass{"dropPastTheBoxSide", {"x", "150", ".308", "2900", "1.5", "200", "2494.86", "8", ".4"}, notFinite},
                     RefusedPass{"sightPastTheScreenEdge", {"x", "150", ".308", "2900", "1E+38", "200", "300", "8", ".4"}, notFinite},
-                    RefusedPass{"velocityLineOverTheBoxSide", {"x", "150", ".308", "2900", "1.5", "200", "300.125", "8", ".4"}, notFinite}),
+                    RefusedPass{"velocityLinePastTheLastColumn", {"x", "150", ".308", "2900", "1.5", "200.5", ".01234567", "8", ".4"}, notFinite}),
     [](const testing::TestParamInfo<RefusedPass>& caseInfo) { return std::string(caseInfo.param.name); });
 
 bool showsNoNumberFaults(const std::string& text) {
