@@ -1,1 +1,18 @@
-# The Windows release zip (filled in below by the Windows build).
+# The Windows release, beside the programs: build-windows/vorlanx-VERSION-windows-x64.zip, holding one
+# folder of that name with both programs (stripped), README.txt (the README's Windows section and the
+# calculator's walk-through, in CR LF), LICENSE.txt, both man pages as HTML and the example list and
+# rules. cmake/windows_release.cmake puts it together.
+find_program(MANDOC_PROGRAM mandoc REQUIRED)
+set(release_name vorlanx-${PROJECT_VERSION}-windows-x64)
+set(release_zip ${CMAKE_BINARY_DIR}/${release_name}.zip)
+add_custom_command(
+  OUTPUT ${release_zip}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAGE=${CMAKE_BINARY_DIR}/${release_name}
+          -DZIP=${release_zip} -DVERSION=${PROJECT_VERSION} -DMANDOC=${MANDOC_PROGRAM} -DSTRIP=${CMAKE_STRIP}
+          -DPROGRAMS="$<TARGET_FILE:vorlanx>;$<TARGET_FILE:ties>" -P ${PROJECT_SOURCE_DIR}/cmake/windows_release.cmake
+  DEPENDS vorlanx ties ${PROJECT_SOURCE_DIR}/cmake/windows_release.cmake ${PROJECT_SOURCE_DIR}/README.md
+          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/man/vorlanx.1 ${PROJECT_SOURCE_DIR}/man/ties.1
+          ${PROJECT_SOURCE_DIR}/examples/RESULT.TXT ${PROJECT_SOURCE_DIR}/examples/RULES.TIE
+  COMMENT "The Windows release ${release_name}.zip"
+  VERBATIM)
+add_custom_target(windows_zip ALL DEPENDS ${release_zip})
