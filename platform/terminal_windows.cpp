@@ -59,7 +59,7 @@ volatile LONG cleanupDone = 0;
 void (*endCleanup)() = nullptr;
 // Held while bytes go to the console and while it is given back: an end from the control handler's
 // thread never cuts a drawing in two, nor restores under one.
-CRITICAL_SECTION consoleLock;
+SRWLOCK consoleLock = SRWLOCK_INIT; // ready before the start: an end may come before it
 
 platform::Frame front;
 std::string output;
@@ -110,9 +110,9 @@ void restoreConsole() {
 }
 
 void restoreConsoleNow() {
-    ::EnterCriticalSection(&consoleLock);
+    ::AcquireSRWLockExclusive(&consoleLock);
     restoreConsole();
-    ::LeaveCriticalSection(&consoleLock);
+    ::ReleaseSRWLockExclusive(&consoleLock);
 }
 
 // As on the Unix terminal: the prompt after the end comes on the first row that nothing of the last
@@ -144,9 +144,9 @@ void placePromptAfterScreen() {
 
 void sendDrawing(bool endWhenGone = true) {
     if (output.empty()) return;
-    ::EnterCriticalSection(&consoleLock);
+    ::AcquireSRWLockExclusive(&consoleLock);
     bool sent = consoleTaken == 0 || writeConsoleBytes(output.data(), output.size());
-    ::LeaveCriticalSection(&consoleLock);
+    ::ReleaseSRWLockExclusive(&consoleLock);
     if (!sent && endWhenGone) consoleGone();
 }
 
@@ -169,7 +169,7 @@ std::string noticeText() {
 }
 
 void drawCells() {
-    ::EnterCriticalSection(&consoleLock);
+    ::AcquireSRWLockExclusive(&consoleLock);
     if (consoleTaken != 0) {
         if (tooSmall && !noticeShown) platform::consolecells::drawNotice(consoleOut, front, noticeText(), savedBuffer.wAttributes);
         noticeShown = noticeShown || tooSmall;
@@ -177,7 +177,7 @@ void drawCells() {
         if (!tooSmall && bellPending) writeConsoleBytes("\a", 1);
         bellPending = bellPending && tooSmall;
     }
-    ::LeaveCriticalSection(&consoleLock);
+    ::ReleaseSRWLockExclusive(&consoleLock);
 }
 
 void draw() {
@@ -203,9 +203,9 @@ void endOnBreakWhileTooSmall() {
 void drawClosingScreen() {
     if (tooSmall) return;
     if (cellOutput) {
-        ::EnterCriticalSection(&consoleLock);
+        ::AcquireSRWLockExclusive(&consoleLock);
         if (consoleTaken != 0) platform::consolecells::drawClosingScreen(consoleOut, front, platform::screen, savedBuffer.wAttributes);
-        ::LeaveCriticalSection(&consoleLock);
+        ::ReleaseSRWLockExclusive(&consoleLock);
         return;
     }
     output.clear();
@@ -371,7 +371,7 @@ HANDLE openConsole(const wchar_t* name) {
 namespace platform::realconsole {
 
 void endFromOtherThread(int status) {
-    ::EnterCriticalSection(&consoleLock);
+    ::AcquireSRWLockExclusive(&consoleLock);
     // Stopped where it is, as a signal stops it on Unix: the clean-up is written for that.
     if (programThread != nullptr) ::SuspendThread(programThread);
     runEndCleanup();
@@ -398,7 +398,6 @@ void typeBreakKey() {
 namespace platform {
 
 bool startTerminal() {
-    ::InitializeCriticalSection(&consoleLock);
     consoleIn = openConsole(L"CONIN$");
     consoleOut = openConsole(L"CONOUT$");
     if (consoleIn == INVALID_HANDLE_VALUE || consoleOut == INVALID_HANDLE_VALUE ||
