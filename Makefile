@@ -62,7 +62,7 @@ clean:
 # Both programs for 64-bit Windows, cross-built with MinGW-w64 into $(WIN_BUILD)/: vorlanx.exe,
 # ties.exe and the release zip. The suite runs them under Wine (WINDOWS_PACKAGES holds both).
 WIN_BUILD ?= build-windows
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mandoc zip wine wine64
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mandoc wine wine64
 
 windows:
 	@sh scripts/deps.sh $(WINDOWS_PACKAGES)

@@ -5,6 +5,8 @@
 // scheduler through Wine's spooler. Where Wine cannot start, the tests fail: they never skip.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,16 +144,78 @@ void printWorkedCard(testsupport::TmuxPane& pane) {
     EXPECT_EQ(pane.exitStatus(), 0) << pane.screenText();
 }
 
-// A path in Windows' own form keeps the card in a file of the current folder, lines in CR LF.
-TEST(WindowsCardFile, ACardKeptUnderDotBackslashIsTheWorkedCard) {
+// A path in Windows' own forms, and the Unix one, keeps the card in a file (made there, lines in
+// CR LF); the program runs in the folder `start` of the work folder.
+struct CardFileCase {
+    const char* name;
+    const char* start; // under the work folder; made first
+    std::string path;  // as given to -P; "{work}" stands for the work folder as Wine names it
+    const char* file;  // where the card lands, under the work folder
+};
+void PrintTo(const CardFileCase& cardCase, std::ostream* out) { *out << cardCase.name; }
+
+class WindowsCardFile : public ::testing::TestWithParam<CardFileCase> {};
+
+TEST_P(WindowsCardFile, TheCardLandsInTheFileThePathNames) {
+    const CardFileCase& c = GetParam();
     testsupport::WinePrefix wine;
     ASSERT_TRUE(wine.made()) << wine.why();
     testsupport::ScratchFolder work("windows_card");
+    std::filesystem::create_directories(work.path / c.start);
+    // Wine's drive Z: is the root of the Linux tree.
+    std::string workOnZ = "Z:" + work.path.string();
+    for (char& at : workOnZ)
+        if (at == '/') at = '\\';
+    std::string path = c.path;
+    if (const std::size_t at = path.find("{work}"); at != std::string::npos) path.replace(at, 6, workOnZ);
     testsupport::TmuxPane pane;
-    ASSERT_TRUE(pane.start(wine.command(windowsVorlanx, {"-P", ".\\card.txt"}), work.path.string()));
+    ASSERT_TRUE(pane.start(wine.command(windowsVorlanx, {"-P", path}), (work.path / c.start).string()));
     ASSERT_NO_FATAL_FAILURE(printWorkedCard(pane));
-    EXPECT_EQ(work.read("card.txt"), workedCard);
+    EXPECT_EQ(work.read(c.file), workedCard) << path;
 }
+
+const CardFileCase cardFileCases[] = {
+    {"DotBackslash", ".", ".\\card.txt", "card.txt"},
+    {"DotDotBackslash", "sub", "..\\card.txt", "card.txt"},
+    {"DriveLetter", ".", "{work}\\cards.txt", "cards.txt"},
+    {"UnixDotSlash", ".", "./card.txt", "card.txt"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, WindowsCardFile, ::testing::ValuesIn(cardFileCases),
+                         [](const ::testing::TestParamInfo<CardFileCase>& test) { return std::string(test.param.name); });
+
+// What the start refuses before it takes the console: one line on standard error and the status, as
+// on Linux. Run outside any terminal, so the last case has no console at all.
+struct StartCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string line; // without its line end
+};
+void PrintTo(const StartCase& startCase, std::ostream* out) { *out << startCase.name; }
+
+class WindowsStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(WindowsStart, RefusesWithOneLineAndItsStatus) {
+    const StartCase& c = GetParam();
+    testsupport::WinePrefix wine;
+    ASSERT_TRUE(wine.made()) << wine.why();
+    std::string out;
+    EXPECT_EQ(wine.run(windowsVorlanx, c.args, &out), c.status) << out;
+    // Standard error is a text stream on Windows: its line ends in CR LF.
+    EXPECT_EQ(out, c.line + "\r\n");
+}
+
+const StartCase startCases[] = {
+    {"UnknownPrinter", {"-P", "nosuchq"}, 2,
+     "vorlanx: -P nosuchq: CUPS knows no printer of that name (\"lpstat -p\" lists the printers; a path such as "
+     "./card.txt keeps the card in a file)"},
+    {"MissingFolder", {"-P", "Z:\\no such folder\\card.txt"}, 2,
+     "vorlanx: -P Z:\\no such folder\\card.txt: the folder Z:\\no such folder does not exist"},
+    {"UnknownOption", {"--bogus"}, 2, "vorlanx: unknown option '--bogus'; try 'vorlanx --help'"},
+    {"NoConsole", {}, 1, "vorlanx: this program needs a console window (Windows Terminal or the console)"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, WindowsStart, ::testing::ValuesIn(startCases),
+                         [](const ::testing::TestParamInfo<StartCase>& test) { return std::string(test.param.name); });
 
 // The card through Wine's spooler: the printer Windows has as its default (the scheduler's), or one
 // named with -P, gets it as one job, byte for byte, and no other queue gets anything.
