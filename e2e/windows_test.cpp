@@ -132,6 +132,42 @@ TEST_F(SideBySide, CtrlCAtAPromptBreaksAndEndsWith130GivingTheConsoleBack) {
     expectSameScreens("after the end");
 }
 
+// Keys as a Windows console hands them over (key records, not bytes): editing keys, an accented
+// letter, a character the PC lacks (the bell, nothing shown), a function key, and a pasted line set
+// with CR LF line ends, one entry per line, all as the Linux build takes them.
+TEST_F(SideBySide, KeysAndAPastedLineSetGiveTheLinuxBuildsScreens) {
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    struct Step {
+        const char* name;
+        std::vector<std::string> keys; // tmux key names, or text after "text:"
+        std::string_view waitFor;
+    };
+    const Step steps[] = {
+        {"the data-entry screen", {"text:N\r"}, dialog::cartridgePrompt},
+        {"editing keys", {"text:3006", "Left", "Left", "text:-", "Insert", "text:0", "Home", "Right", "End"}, "30-06"},
+        {"an accent and a lacking character", {"text:é€x"}, "x"},
+        {"a function key", {"F1", "text:y"}, "y"},
+        {"erased with Esc", {"Escape", "text:30-06"}, "CARTRIDGE  30-06"},
+    };
+    for (const Step& step : steps) {
+        for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane}) {
+            for (const std::string& key : step.keys) {
+                if (key.starts_with("text:")) pane->send(key.substr(5));
+                else pane->sendKey(key);
+            }
+            ASSERT_TRUE(pane->waitForText(step.waitFor)) << step.name << "\n" << pane->screenText();
+        }
+        expectSameScreens(step.name);
+    }
+    std::string lines = "\r";
+    for (std::size_t at = 1; at < dialog::entryCount; ++at) lines += std::string(dialog::workedEntries[at]) + "\r\n";
+    for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane}) {
+        ASSERT_TRUE(pane->paste(lines));
+        ASSERT_TRUE(pane->waitForText(dialog::typeMenuLastChoice)) << pane->screenText();
+    }
+    expectSameScreens("the pasted line set");
+}
+
 // The whole worked example to the printer's key, and its end.
 void printWorkedCard(testsupport::TmuxPane& pane) {
     ASSERT_TRUE(pane.waitForText(dialog::instructionsQuestion, firstScreenMs)) << pane.screenText();

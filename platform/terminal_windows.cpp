@@ -295,8 +295,25 @@ void decodeInput(bool idle) {
     input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
+// The keys whose character a console may leave out of the record (Wine's does for Esc): the
+// character they stand for.
+struct ControlKey {
+    WORD virtualKey;
+    wchar_t character;
+};
+constexpr ControlKey controlKeys[] = {
+    {VK_ESCAPE, 0x1B}, {VK_RETURN, '\r'}, {VK_BACK, 8}, {VK_TAB, 9},
+};
+
+wchar_t characterOf(const KEY_EVENT_RECORD& key) {
+    if (key.uChar.UnicodeChar != 0) return key.uChar.UnicodeChar;
+    for (const ControlKey& control : controlKeys)
+        if (control.virtualKey == key.wVirtualKeyCode) return control.character;
+    return 0;
+}
+
 void takeKeyRecord(const KEY_EVENT_RECORD& key) {
-    const wchar_t character = key.uChar.UnicodeChar;
+    const wchar_t character = characterOf(key);
     // A character composed with Alt and the numeric keypad comes when Alt is let go.
     const bool altComposed = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && character != 0;
     if (!key.bKeyDown && !altComposed) return;

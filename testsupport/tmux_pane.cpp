@@ -148,6 +148,16 @@ void TmuxPane::send(std::string_view bytes) { tmux({"send-keys", "-t", "t", "-l"
 
 void TmuxPane::sendKey(const std::string& tmuxKeyName) { tmux({"send-keys", "-t", "t", tmuxKeyName}); }
 
+bool TmuxPane::paste(std::string_view text) {
+    const std::string file = folder.at("paste.txt");
+    if (!writeFile(file, text)) return false;
+    int loaded = -1;
+    int pasted = -1;
+    tmux({"load-buffer", "-b", "pasted", file}, &loaded);
+    tmux({"paste-buffer", "-r", "-b", "pasted", "-t", "t"}, &pasted);
+    return loaded == 0 && pasted == 0;
+}
+
 PaneScreen TmuxPane::cells() { return paneScreenOf(tmux({"capture-pane", "-p", "-e", "-t", "t"}), rows, cols); }
 
 bool TmuxPane::waitForExit(int timeoutMs) { return pollFor([&] { return exitStatus() >= 0; }, timeoutMs); }

@@ -54,6 +54,8 @@ struct TmuxPane {
     bool waitForText(std::string_view text, int timeoutMs = 5000);
     void send(std::string_view bytes);
     void sendKey(const std::string& tmuxKeyName);
+    // Text pasted from tmux's paste buffer as it stands, line ends (CR LF too) included.
+    bool paste(std::string_view text);
     PaneScreen cells();
     // Waits for the pane's "END <status>" line; exitStatus() is that status, -1 before it.
     bool waitForExit(int timeoutMs = 10000);
