@@ -13,7 +13,9 @@
 
 #include "testsupport/calculatordialog.h"
 #include "testsupport/cups_scheduler.h"
+#include "platform/version.h"
 #include "testsupport/poll.h"
+#include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
 #include "testsupport/tmux_pane.h"
 #include "testsupport/wine_prefix.h"
@@ -130,6 +132,43 @@ TEST_F(SideBySide, CtrlCAtAPromptBreaksAndEndsWith130GivingTheConsoleBack) {
         ASSERT_TRUE(pressKeyUntilEnd(*pane)) << (pane == &windowsPane ? "Windows" : "Linux") << " build:\n" << pane->screenText();
     EXPECT_EQ(windowsPane.exitStatus(), 130);
     expectSameScreens("after the end");
+}
+
+// A command's standard output, run to its end outside any terminal.
+std::string outputOf(const std::vector<std::string>& words, const std::string& workDir = "/") {
+    std::vector<std::string> all = {"-c", "cd " + testsupport::shellQuoted(workDir) + " && exec \"$@\"", "sh"};
+    all.insert(all.end(), words.begin(), words.end());
+    return testsupport::runWithoutTerminal("/bin/sh", all, 60000).out;
+}
+
+// The release as a Windows user gets it: unzipped, its folder holds the programs, which need no DLL
+// but Windows' own, and its texts in CR LF; the calculator runs from there.
+TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
+    testsupport::ScratchFolder unpacked("windows_release");
+    const std::string zip = WINDOWS_BUILD_DIR "/vorlanx-" PROGRAM_VERSION "-windows-x64.zip";
+    outputOf({"cmake", "-E", "tar", "xf", zip}, unpacked.path.string());
+    const std::filesystem::path folder = unpacked.path / ("vorlanx-" PROGRAM_VERSION "-windows-x64");
+    for (const char* name : {"vorlanx.exe", "README.txt", "LICENSE.txt", "vorlanx.html", "ties.html",
+                             "examples/RESULT.TXT", "examples/RULES.TIE"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
+    for (const char* text : {"README.txt", "LICENSE.txt"}) {
+        const std::string bytes = testsupport::readFile(folder / text);
+        EXPECT_FALSE(bytes.empty()) << text;
+        for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+            ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << text << ": a line without CR at byte " << at;
+    }
+    EXPECT_NE(testsupport::readFile(folder / "README.txt").find("Office Printer"), std::string::npos);
+    // Windows' own libraries only: nothing of MinGW's beside the program.
+    const std::string imports = outputOf({"x86_64-w64-mingw32-objdump", "-p", (folder / "vorlanx.exe").string()});
+    std::vector<std::string> dlls;
+    for (std::size_t at = imports.find("DLL Name: "); at != std::string::npos; at = imports.find("DLL Name: ", at + 1))
+        dlls.push_back(imports.substr(at + 10, imports.find('\n', at) - at - 10));
+    EXPECT_EQ(dlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV"})) << imports;
+    testsupport::WinePrefix wine;
+    ASSERT_TRUE(wine.made()) << wine.why();
+    std::string out;
+    EXPECT_EQ(wine.run((folder / "vorlanx.exe").string(), {"-V"}, &out), 0);
+    EXPECT_EQ(out, "vorlanx " PROGRAM_VERSION "\r\n");
 }
 
 // Keys as a Windows console hands them over (key records, not bytes): editing keys, an accented
