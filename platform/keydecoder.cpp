@@ -20,6 +20,11 @@ constexpr std::uint8_t pasteCloses[] = {esc, '[', '2', '0', '1', '~'};
 // How long a letter waits for a combining mark: short enough not to be seen in its echo.
 constexpr int letterWaitMs = 10;
 
+// How long an open paste waits for its closing mark once nothing more comes. A terminal sends the
+// whole paste at once, so a second of quiet means the mark was lost (or the opening one typed by
+// hand), and the keyboard must not stay a paste, where Ctrl+C is only text.
+constexpr int pasteCloseWaitMs = 1000;
+
 // The extended keys terminals send sequences for, with the PC's code for each modifier:
 // plain, with Shift, with Ctrl, with Alt (Meta counts as Alt; Ctrl wins over the others).
 enum Base { up, down, left, right, home, end, pageUp, pageDown, insert, del, f1, f2, f3, f4, f5, f6, f7, f8,
@@ -342,13 +347,17 @@ std::size_t decodeKeys(KeyDecoderState& state, std::span<const std::uint8_t> byt
         state.afterCarriageReturn = step.kind == Step::key && bytes[at] == '\r';
         at += step.length;
     }
+    // Quiet with nothing left at all: inside a paste, after its own longer wait, the closing mark
+    // that never came.
+    if (inputIsIdle && bytes.empty()) state.inPaste = false;
     // An LF after a pause is a line end of its own; a paste's text is one, whatever pauses cut it.
     if (inputIsIdle && !state.inPaste) state.afterCarriageReturn = false;
     return at;
 }
 
 int idleWaitMs(const KeyDecoderState& state, std::span<const std::uint8_t> pending, int sequenceWaitMs) {
-    if (pending.empty()) return state.afterCarriageReturn && !state.inPaste ? sequenceWaitMs : -1;
+    if (pending.empty() && state.inPaste) return pasteCloseWaitMs;
+    if (pending.empty()) return state.afterCarriageReturn ? sequenceWaitMs : -1;
     // A mark comes in the same write as its letter, so a letter waits only as long as a read takes.
     const bool heldLetter = !state.narrowInput && takesMark(pending[0]) &&
                             (pending.size() == 1 || (pending.size() == 2 && utf8Length(pending[1]) == 2));

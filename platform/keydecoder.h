@@ -45,14 +45,17 @@ KeyDecoderState narrowKeyInput(const int (&codes)[128]);
 //
 // Pasted text between the paste marks is typed text: CR LF and CR CR (a multiplexer's paste turns LF
 // into CR) are one Enter each however the reads cut them, a lone CR or LF one Enter; every other
-// control character (Esc, Tab, Ctrl+C, Backspace) is keys::lacking, to be refused with the bell.
+// control character (Esc, Tab, Ctrl+C, Backspace) is keys::lacking, to be refused with the bell. A
+// call with no bytes at all and inputIsIdle, which the backend makes after idleWaitMs of quiet, ends
+// a paste whose closing mark never came.
 std::size_t decodeKeys(KeyDecoderState& state, std::span<const std::uint8_t> bytes, bool inputIsIdle,
                        std::vector<int>& keys);
 
 // How long the backend waits for more input, with these bytes left unused, before it calls
 // decodeKeys with inputIsIdle: -1 for as long as it takes when nothing is pending, sequenceWaitMs
 // for a cut-off sequence and for an LF that may follow a CR typed (the Enter itself is already out),
-// and a shorter wait for a letter that only waits for a combining mark.
+// a shorter wait for a letter that only waits for a combining mark, and a second for the closing
+// mark of an open paste.
 int idleWaitMs(const KeyDecoderState& state, std::span<const std::uint8_t> pending, int sequenceWaitMs);
 
 } // namespace platform

@@ -36,7 +36,8 @@ std::vector<int> decodeAll(std::string_view text, platform::KeyDecoderState stat
     return d.keys;
 }
 
-// One read from the terminal, and whether the input then stays quiet long enough for the idle call.
+// One read from the terminal, and whether the input then stays quiet for the sequence wait (40 ms):
+// long enough for the idle call, unless the backend waits longer (an open paste's closing mark).
 struct Read {
     std::string_view bytes;
     bool thenIdle = false;
@@ -55,7 +56,7 @@ std::vector<int> decodeReads(const std::vector<Read>& reads, std::size_t* pendin
     for (const Read& read : reads) {
         pending += read.bytes;
         feed(false);
-        if (read.thenIdle) feed(true);
+        if (read.thenIdle && platform::idleWaitMs(state, bytesOf(pending), 40) <= 40) feed(true);
     }
     if (pendingAtEnd != nullptr) *pendingAtEnd = pending.size();
     if (stateAtEnd != nullptr) *stateAtEnd = state;
@@ -375,7 +376,7 @@ TEST(KeyDecoder, ThePasteIsTheCallersStateAndOutlastsAPause) {
     EXPECT_EQ(platform::decodeKeys(state, bytesOf("\x1b[200~1\r"), true, keys), 8u);
     EXPECT_TRUE(state.inPaste);
     EXPECT_TRUE(state.afterCarriageReturn);
-    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), -1); // nothing to wait for: the paste's next byte decides
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), 1000); // the closing mark's wait
     platform::KeyDecoderState copy = state;
     std::vector<int> again;
     platform::decodeKeys(state, bytesOf("\r\t"), true, keys);
@@ -387,6 +388,21 @@ TEST(KeyDecoder, ThePasteIsTheCallersStateAndOutlastsAPause) {
     Decoded cut = decode("\x1b[20", false, state);
     EXPECT_EQ(cut.used, 0u);
     EXPECT_EQ(decode("\x1b[20", true, state).keys, (std::vector<int>{lacking, '[', '2', '0'}));
+    EXPECT_TRUE(state.inPaste);
+}
+
+// A paste whose closing mark never comes ends after the backend's wait for it, an idle call with
+// nothing pending: from then on Ctrl+C and two CRs are keys again.
+TEST(KeyDecoder, APasteWithoutItsClosingMarkEndsAfterItsWait) {
+    platform::KeyDecoderState state;
+    std::vector<int> keys;
+    platform::decodeKeys(state, bytesOf("\x1b[200~1\r"), false, keys);
+    ASSERT_TRUE(state.inPaste);
+    platform::decodeKeys(state, {}, true, keys);
+    EXPECT_FALSE(state.inPaste);
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), -1);
+    platform::decodeKeys(state, bytesOf("\x03\r\r"), true, keys);
+    EXPECT_EQ(keys, (std::vector<int>{'1', enter, keys::ctrlC, enter, enter}));
 }
 
 // A lone CR gives its Enter in the read that brings it, never held back for the LF that may follow.
