@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "testsupport/workedcard.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
@@ -121,6 +122,64 @@ TEST(InsertScreen, RefusedPowderWeightKeepsTheLaterPromptsInPlace) {
     EXPECT_EQ(textAt(screen, 9, 10, 46), "Bullet configuration  (ie. FMJ)         >  FMJ");
     EXPECT_EQ(textAt(screen, 10, 10, 49), "Bullet Manufacturer   (ie. Sierra)      >  Sierra");
     EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards."));
+}
+
+// The next load after a card: Up and Enter at every prompt of the pass, the seven entries, the type
+// menu, the coefficient and the six load details, print the same card again. Each prompt is empty
+// until Up is pressed.
+TEST(InsertRecall, UpAtEveryPromptOfTheNextPassPrintsTheSameCard) {
+    using namespace keys;
+    const std::vector<int> firstPass = testkit::typed("N") + insertKeys("300") + testkit::typed("Y");
+    const std::vector<int> upEnter = {up, enter};
+    std::vector<int> recalled;
+    for (int prompt = 0; prompt < 7 + 2; ++prompt) recalled = recalled + upEnter;
+    recalled = recalled + testkit::typed("Y");
+    const std::size_t firstDetail = firstPass.size() + recalled.size();
+    for (int detail = 0; detail < 6; ++detail) recalled = recalled + upEnter;
+    auto transcript = testkit::runProgram(firstPass + recalled + std::vector<int>{' '} + testkit::typed("N"));
+    const std::string card = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+    EXPECT_EQ(transcript.printer, card + card);
+    EXPECT_EQ(transcript.bells, 0);
+    ASSERT_GT(transcript.waits.size(), firstDetail + 12);
+    // Waits: the key Up at each detail, then its Enter, which shows the text brought back.
+    const std::string_view brought[] = {"No. 210", "Federal", "H335", "26.7", "FMJ", "Sierra"};
+    for (int detail = 0; detail < 6; ++detail) {
+        const platform::Screen& asked = transcript.waits[firstDetail + 2 * detail];
+        const platform::Screen& shown = transcript.waits[firstDetail + 2 * detail + 1];
+        EXPECT_EQ(textAt(asked, 5 + detail, 53, 10), std::string(10, ' ')) << detail;
+        EXPECT_EQ(testkit::cursorOf(asked), std::make_pair(5 + detail, 53)) << detail;
+        EXPECT_EQ(textAt(shown, 5 + detail, 53, brought[detail].size() + 1), std::string(brought[detail]) + " ") << detail;
+    }
+    // The type menu, too, is empty until Up brings back the 8.
+    const std::size_t atMenu = firstPass.size() + 2 * 7;
+    EXPECT_EQ(textAt(transcript.waits[atMenu], 7, 64, 2), "  ");
+    EXPECT_EQ(textAt(transcript.waits[atMenu + 1], 7, 64, 2), "8 ");
+}
+
+// Each detail brings back what it took on the card before, also a powder weight taken after a
+// "Redo from start" (never the line refused) and a text kept from two cards before when the card
+// between left the detail blank.
+TEST(InsertRecall, EachDetailBringsBackItsLastTakenText) {
+    using namespace keys;
+    const std::vector<int> upEnter = {up, enter};
+    const std::vector<int> firstCard = testkit::workedPass("300") + testkit::typed("Y") +
+                                       testkit::typedLines({"No. 210", "Federal", "H335", "abc", "26.7", "FMJ", "Sierra"}) +
+                                       std::vector<int>{' '} + testkit::typed("Y");
+    const std::vector<int> secondCard = testkit::workedPass("300") + testkit::typed("Y") +
+                                        testkit::typedLines({"", "CCI", "", "24", "", ""}) + std::vector<int>{' '} +
+                                        testkit::typed("Y");
+    std::vector<int> thirdCard = testkit::workedPass("300") + testkit::typed("Y");
+    for (int detail = 0; detail < 6; ++detail) thirdCard = thirdCard + upEnter;
+    auto transcript = testkit::runProgram(testkit::typed("N") + firstCard + secondCard + thirdCard +
+                                          std::vector<int>{' '} + testkit::typed("N"));
+    const std::string card = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+    std::string third = card;
+    third.replace(third.find("PRIMER = No. 210 by Federal"), 27, "PRIMER = No. 210 by CCI");
+    third.replace(third.find("LOAD = 26.7 "), 12, "LOAD = 24 ");
+    const std::size_t thirdStart = transcript.printer.size() - third.size();
+    ASSERT_GT(transcript.printer.size(), third.size());
+    EXPECT_EQ(transcript.printer.substr(thirdStart), third);
+    EXPECT_EQ(transcript.bells, 0);
 }
 
 struct PrinterFailure {
