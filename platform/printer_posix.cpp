@@ -152,8 +152,9 @@ PrinterStatus appendWhole(int fd, std::string_view card, std::string& reason) {
     return printerFailureOf(error, -1);
 }
 
-// A device or FIFO takes the card one byte at a time, as a port is written.
-PrinterStatus writeBytes(int fd, std::string_view card) {
+// A device or FIFO takes the card one byte at a time, as a port is written. The system's words for a
+// failure go with it, except on a printer port, whose status lines say it better (its ENOSPC is paper).
+PrinterStatus writeBytes(int fd, std::string_view card, std::string& reason) {
     for (char code : card) {
         for (;;) {
             const ssize_t done = ::write(fd, &code, 1);
@@ -163,6 +164,7 @@ PrinterStatus writeBytes(int fd, std::string_view card) {
             const int error = errno;
             int status = 0;
             if (!portIsDevice || ::ioctl(fd, LPGETSTATUS, &status) != 0) status = -1;
+            if (status < 0) reason = systemReason(error);
             return printerFailureOf(error, status);
         }
     }
@@ -384,7 +386,7 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
         status = appendWhole(port, card, refusalReason);
     } else {
         refusalReason.clear();
-        status = writeBytes(port, card);
+        status = writeBytes(port, card, refusalReason);
     }
     if (status != PrinterStatus::ok) closePort();
     return status;
