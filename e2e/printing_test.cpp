@@ -76,9 +76,9 @@ struct PrintingTest : ::testing::Test {
         return false;
     }
 
-    // The same for the offer to print the card again: the key goes again until the program answers
-    // it (the cursor leaves the offer's line), then the card is sent and the next bullet is asked.
-    bool pressKeyUntilQuestion(std::string_view key) {
+    // The same for the offer under a report: the key goes again until the program answers it (the
+    // screen changes).
+    bool pressKeyUntilTaken(std::string_view key) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool taken = false;
         do {
@@ -86,7 +86,12 @@ struct PrintingTest : ::testing::Test {
             term->send(key);
             taken = term->waitUntil([&] { return term->output().size() > before; }, 50);
         } while (!taken && std::chrono::steady_clock::now() < deadline);
-        return taken && term->waitForText(dialog::anotherBulletQuestion);
+        return taken;
+    }
+
+    // R or F taken, the card is printed or kept and the next bullet is asked.
+    bool pressKeyUntilQuestion(std::string_view key) {
+        return pressKeyUntilTaken(key) && term->waitForText(dialog::anotherBulletQuestion);
     }
 
     // A report may run over two rows: the screen is read as one stream of its rows.
@@ -454,8 +459,7 @@ TEST_F(PrintingTest, ACardCutShortLeavesNoPieceAndAMendedFileTakesOneWholeCard) 
     ASSERT_NO_FATAL_FAILURE(printCard(false));
     ASSERT_TRUE(waitForReport("Disk full in printCard (./card.txt, from -P: File too large)")) << term->screenText();
     EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), kept);
-    ASSERT_TRUE(term->waitIdle());
-    term->send("F");
+    ASSERT_TRUE(pressKeyUntilTaken("F"));
     ASSERT_TRUE(waitForReport("Disk full in keepCard (./card.txt: File too large)")) << term->screenText();
     EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), kept);
     const rlimit raised{RLIM_INFINITY, RLIM_INFINITY};
@@ -497,12 +501,11 @@ TEST_F(PrintingTest, ADeskWithoutAPrinterKeepsTheCardWithF) {
         ASSERT_TRUE(term->waitForText("any other key to return to system")) << term->screenText();
         const std::string firstReport = term->screenText();
         // R on a printer still missing: the report comes again, in the same rows, nothing stacked.
-        ASSERT_TRUE(term->waitIdle());
-        term->send("R");
+        ASSERT_TRUE(pressKeyUntilTaken("R"));
         ASSERT_TRUE(term->waitIdle());
         ASSERT_TRUE(waitForReport(c.report)) << term->screenText();
         EXPECT_EQ(term->screenText(), firstReport);
-        term->send("F");
+        ASSERT_TRUE(pressKeyUntilTaken("F"));
         ASSERT_TRUE(term->waitForText("The card is kept in " + workDir + "/card.txt")) << term->screenText();
         ASSERT_TRUE(term->waitForText(dialog::anotherBulletQuestion)) << term->screenText();
         EXPECT_FALSE(term->contains(retryOffer)) << term->screenText();
@@ -535,16 +538,14 @@ TEST_F(PrintingTest, ASchedulerThatNeverAnswersHoldsNothingForLong) {
         "Device timeout in printCard (office, from -P: the CUPS scheduler " + silent.socket + " does not answer)";
     ASSERT_TRUE(waitForReport(report, 30000)) << term->screenText();
     ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
-    ASSERT_TRUE(term->waitIdle());
-    term->send("R");
+    ASSERT_TRUE(pressKeyUntilTaken("R"));
     // The report goes while the card is sent again; Ctrl+C then breaks the wait off.
     ASSERT_TRUE(term->waitUntil([&] { return !term->contains(retryOffer); })) << term->screenText();
     term->send("\x03");
     ASSERT_TRUE(waitForReport("*Break* in printCard (office, from -P: sending broken off, the job cancelled)", 5000))
         << term->screenText();
     ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
-    ASSERT_TRUE(term->waitIdle());
-    term->send("f");
+    ASSERT_TRUE(pressKeyUntilTaken("f"));
     ASSERT_TRUE(term->waitForText("The card is kept in " + workDir + "/card.txt")) << term->screenText();
     EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false));
     ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
