@@ -378,8 +378,12 @@ PrinterStatus cupsPrintJob(const std::string& destination, std::string_view titl
             cups.writeRequestData(session.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
         // The document is finished either way, so the connection is ready for the next request.
         const bool finished = succeeded(cups.finishDocument(session.http, queue.c_str()));
-        if (!written || !finished) result = written ? requestFailure(session, reason) : PrinterStatus::ioError;
-        if (!written && !session.silence().empty()) result = requestFailure(session, reason);
+        // A write the scheduler did not take, while it still answered, has no words of its own.
+        if (!written && session.silence().empty()) {
+            result = PrinterStatus::ioError;
+        } else if (!written || !finished) {
+            result = requestFailure(session, reason);
+        }
     }
     // A job begun and not taken whole is cancelled, so no half card is printed later.
     if (result != PrinterStatus::ok) cups.cancelJob(session.http, queue.c_str(), job, 0);

@@ -2,7 +2,6 @@
 // use, and each card sent to it whole as one job. printer_posix.cpp drives the real ports and queues;
 // terminal_script.cpp captures the cards for tests.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -216,13 +216,25 @@ bool openRoute(const PrinterRoute& route, const CupsWait& wait) {
         toQueue = true;
         return true;
     case RouteKind::cupsDefaultThenPorts:
-        // A scheduler that does not answer is said if no port opens either.
+        // A scheduler that does not answer is said if no port opens either; a stop asked for while
+        // it was asked sends the card nowhere.
         queueName = cupsDefaultDestination(wait, refusalReason);
-        destinationName = shown(queueName) + ", the CUPS default";
+        if (wait.stopRequested != nullptr && wait.stopRequested()) return false;
+        destinationName = queueName.empty() ? "the CUPS default" : shown(queueName) + ", the CUPS default";
         toQueue = !queueName.empty();
         return toQueue || openPorts();
     }
     return false;
+}
+
+// A FIFO whose reader, or a scheduler that, went away, or a file past the size limit, must give an
+// error, not end the program: asked before anything is written, a kept card included.
+void writeErrorsAsErrors() {
+    for (int number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction current {};
+        ::sigaction(number, nullptr, &current);
+        if (current.sa_handler == SIG_DFL) ::signal(number, SIG_IGN);
+    }
 }
 
 bool openPrinter(const CupsWait& wait) {
@@ -230,13 +242,6 @@ bool openPrinter(const CupsWait& wait) {
     if (!openRoute(route, wait)) return false;
     // The kernel's drivers retry a failing printer for ever unless told to give up with an error.
     abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
-    // A FIFO whose reader, or a scheduler that, went away, or a file past the size limit, must give
-    // an error, not end the program.
-    for (int number : {SIGPIPE, SIGXFSZ}) {
-        struct sigaction current {};
-        ::sigaction(number, nullptr, &current);
-        if (current.sa_handler == SIG_DFL) ::signal(number, SIG_IGN);
-    }
     if (!closeRegistered) std::atexit(printerClose);
     closeRegistered = true;
     return true;
@@ -376,8 +381,12 @@ PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(c
 
 PrinterStatus printerSendCard(std::string_view card, std::string_view title, bool (*stopRequested)()) {
     const CupsWait wait{std::chrono::steady_clock::now() + cardWait, stopRequested};
+    writeErrorsAsErrors();
     // Open means a port or a queue: a route that failed left neither, so the next card tries again.
-    if (port < 0 && !toQueue && !openPrinter(wait)) return PrinterStatus::unavailable;
+    if (port < 0 && !toQueue && !openPrinter(wait)) {
+        const bool stopped = wait.stopRequested != nullptr && wait.stopRequested();
+        return stopped ? PrinterStatus::stopped : PrinterStatus::unavailable;
+    }
     PrinterStatus status = PrinterStatus::ok;
     if (toQueue) {
         status = cupsPrintJob(queueName, title, card, wait, refusalReason);
@@ -395,6 +404,7 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
 PrinterStatus printerKeepCard(const std::string& path, std::string_view card, std::string& fullPath) {
     destinationName = shown(path);
     refusalReason.clear();
+    writeErrorsAsErrors();
     // Non-blocking for the open alone, so a FIFO of that name without a reader fails at once.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
