@@ -125,12 +125,15 @@ int waitForAnswer(std::initializer_list<std::string_view> offer) {
     endCalculator(status);
 }
 
-void writeFailureLine(std::string_view message, std::string_view locator) {
+// A report's own line, on a line of its own.
+void writeReportLine(std::string_view line) {
     if (screen().cursorCol != 0) screenLineEnd();
-    writeScreenText(message);
-    writeScreenText(" in ");
-    writeScreenText(locator);
+    writeScreenText(line);
     screenLineEnd();
+}
+
+void writeFailureLine(std::string_view message, std::string_view locator) {
+    writeReportLine(std::string(message) + " in " + std::string(locator));
 }
 
 // A printer's failure is said on at most two rows, so that the report, its offer and the question
@@ -140,9 +143,7 @@ constexpr std::size_t longestPrinterReport = 2 * platform::screenCols;
 void writePrinterFailure(const CardFailure& failure) {
     std::string line = failure.message + " in " + failure.locator;
     if (line.size() > longestPrinterReport) line = line.substr(0, longestPrinterReport - 3) + "...";
-    if (screen().cursorCol != 0) screenLineEnd();
-    writeScreenText(line);
-    screenLineEnd();
+    writeReportLine(line);
 }
 
 // The three ways on after a printer failure; each line fits the 80 columns.
@@ -349,10 +350,7 @@ void deliverCard(std::string_view title) {
         platform::showScreen();
         failure = answer == AfterFailure::keepInFile ? keepCard(keptIn) : sendCard(title, platform::breakKeyTyped);
     }
-    if (keptIn.empty()) return;
-    writeScreenText(keptCardNote);
-    writeScreenText(keptIn);
-    screenLineEnd();
+    if (!keptIn.empty()) writeReportLine(std::string(keptCardNote) + keptIn);
 }
 
 void endCalculator(int status) { platform::endProgram(status); }
