@@ -31,7 +31,7 @@ struct Cups {
     decltype(&::cupsFreeDests) freeDests;
     decltype(&::cupsLastError) lastError;
     decltype(&::cupsLastErrorString) lastErrorString;
-    decltype(&::cupsCreateJob) createJob;
+    decltype(&::cupsUser) user;
     decltype(&::cupsStartDocument) startDocument;
     decltype(&::cupsWriteRequestData) writeRequestData;
     decltype(&::cupsFinishDocument) finishDocument;
@@ -71,7 +71,7 @@ bool loadCups() {
             bind(handle, "cupsGetNamedDest", cups.getNamedDest) && bind(handle, "cupsFreeDests", cups.freeDests) &&
             bind(handle, "cupsLastError", cups.lastError) &&
             bind(handle, "cupsLastErrorString", cups.lastErrorString) &&
-            bind(handle, "cupsCreateJob", cups.createJob) && bind(handle, "cupsStartDocument", cups.startDocument) &&
+            bind(handle, "cupsUser", cups.user) && bind(handle, "cupsStartDocument", cups.startDocument) &&
             bind(handle, "cupsWriteRequestData", cups.writeRequestData) &&
             bind(handle, "cupsFinishDocument", cups.finishDocument) && bind(handle, "cupsCancelJob2", cups.cancelJob) &&
             bind(handle, "ippNewRequest", cups.newRequest) && bind(handle, "ippAddString", cups.addString) &&
@@ -148,6 +148,31 @@ struct Session {
     }
 };
 
+// The URI the scheduler knows a queue by, as libcups itself makes it.
+std::string queueUri(const std::string& queue) {
+    char uri[HTTP_MAX_URI];
+    cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.port(), "/printers/%s",
+                     queue.c_str());
+    return uri;
+}
+
+// Creates the job on this connection alone, its number or 0. (libcups's cupsCreateJob looks the
+// queue up again, twice, and may then look for it on the network on a connection of its own that
+// nothing bounds.)
+int createJob(Session& session, const std::string& queue, const std::string& title) {
+    const std::string uri = queueUri(queue);
+    ipp_t* request = cups.newRequest(IPP_OP_CREATE_JOB);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ipp_t* response = cups.doRequest(session.http, request, ("/printers/" + queue).c_str());
+    if (response == nullptr) return 0;
+    ipp_attribute_t* id = cups.findAttribute(response, "job-id", IPP_TAG_INTEGER);
+    const int job = cups.lastError() <= IPP_STATUS_OK_CONFLICTING && id != nullptr ? cups.getInteger(id, 0) : 0;
+    cups.deleteIpp(response);
+    return job;
+}
+
 // The queue part of "name/instance": instances are lpoptions' sets of options, and the job is the
 // queue's.
 std::string queueOf(const std::string& destination) { return destination.substr(0, destination.find('/')); }
@@ -167,13 +192,11 @@ struct QueueState {
 QueueState queueStateOf(Session& session, const std::string& queue) {
     QueueState found;
     if (session.http == nullptr) return found;
-    char uri[HTTP_MAX_URI];
-    cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.port(), "/printers/%s",
-                     queue.c_str());
+    const std::string uri = queueUri(queue);
     static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-reasons",
                                          "printer-state-message"};
     ipp_t* request = cups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     static_cast<int>(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups.doRequest(session.http, request, "/");
@@ -367,7 +390,7 @@ PrinterStatus cupsPrintJob(const std::string& destination, std::string_view titl
     // A stopped queue still takes jobs and keeps them waiting, so its state is read first.
     if (PrinterStatus status = statusOf(state, reason); status != PrinterStatus::ok) return status;
     const std::string jobTitle = jobTitleOf(title);
-    const int job = cups.createJob(session.http, queue.c_str(), jobTitle.c_str(), 0, nullptr);
+    const int job = createJob(session, queue, jobTitle);
     if (job == 0) return requestFailure(session, reason);
     PrinterStatus result = PrinterStatus::ok;
     if (cups.startDocument(session.http, queue.c_str(), job, jobTitle.c_str(), CUPS_FORMAT_TEXT, 1) !=
