@@ -50,8 +50,10 @@ constexpr PathForm pathForms[] = {
 
 const char* environmentValue(const char* variable) { return std::getenv(variable); }
 
-// How long a card may wait for a CUPS scheduler in all, and a look at a chosen queue at the start.
-constexpr auto cardWait = std::chrono::seconds(10);
+// How long a card may wait for a CUPS scheduler in all (10 seconds), and a look at a chosen queue at
+// the start (2 seconds). libcups's own wait of up to a second for a "100 Continue" to a request sent
+// as the time runs out is not bounded by the deadline, so the card's deadline leaves that second.
+constexpr auto cardWait = std::chrono::seconds(9);
 constexpr auto startWait = std::chrono::seconds(2);
 
 bool toQueue = false;

@@ -344,9 +344,9 @@ TEST_F(PrinterPortTest, ASilentSchedulerHoldsACardTenSecondsAtMost) {
         double atLeast; // seconds the card waited at least
     };
     const Case cases[] = {
-        {"office", nullptr, PrinterStatus::timeout, "office, from -P", noAnswer, 9.5},
+        {"office", nullptr, PrinterStatus::timeout, "office, from -P", noAnswer, 8.5},
         // No queue chosen: the CUPS default is asked, then the ports, which are not there either.
-        {"", nullptr, PrinterStatus::unavailable, path("lp0"), noAnswer, 9.5},
+        {"", nullptr, PrinterStatus::unavailable, path("lp0"), noAnswer, 8.5},
         {"office", [] { return true; }, PrinterStatus::stopped, "office, from -P", "sending broken off, the job cancelled", 0},
     };
     for (const Case& c : cases) {
