@@ -221,6 +221,7 @@ bool openRoute(const PrinterRoute& route, const CupsWait& wait) {
         // A scheduler that does not answer is said if no port opens either; a stop asked for while
         // it was asked sends the card nowhere.
         queueName = cupsDefaultDestination(wait, refusalReason);
+        refusalReason = shown(refusalReason);
         if (wait.stopRequested != nullptr && wait.stopRequested()) return false;
         destinationName = queueName.empty() ? "the CUPS default" : shown(queueName) + ", the CUPS default";
         toQueue = !queueName.empty();
