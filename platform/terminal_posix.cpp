@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +386,12 @@ int waitKey() {
 }
 
 void ringBell() { bellPending = true; }
+
+bool breakKeyTyped() {
+    while (readInput()) {
+    }
+    return std::find(typed.begin() + static_cast<std::ptrdiff_t>(nextTyped), typed.end(), keys::ctrlC) != typed.end();
+}
 
 void showScreen() {
     if (wakeupPending()) handleWakeups();

@@ -7,7 +7,6 @@
 
 #include "vorlanx/colours.h"
 #include "vorlanx/console.h"
-#include "vorlanx/printerchannel.h"
 #include "vorlanx/shotrecord.h"
 
 namespace vorlanx {
@@ -104,8 +103,9 @@ void printAmmoBoxInsert() {
     setColours(normalText);
     waitForKey();
     printCard();
-    // One card is one job, sent now rather than when the program ends.
-    finishCard("vorlanx load card: " + shot.cartridge);
+    // One card is one job, sent now rather than when the program ends; a printer that fails offers
+    // to print it again or keep it in a file.
+    deliverCard("vorlanx load card: " + shot.cartridge);
 }
 
 } // namespace vorlanx
