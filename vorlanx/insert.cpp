@@ -7,6 +7,7 @@
 
 #include "vorlanx/colours.h"
 #include "vorlanx/console.h"
+#include "vorlanx/printerchannel.h"
 #include "vorlanx/shotrecord.h"
 
 namespace vorlanx {
