@@ -178,9 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile, ::testing::ValuesIn(unreadables)
 
 using DefinitionDialog = InFolder;
 
-// Killed at the parameters line, the tool has made no rules file yet; a leftover of an older killed
-// run is removed by the next one.
-TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunClearsLeftovers) {
+// Killed at the parameters line, the tool has made no rules file yet: only the run's record stays,
+// saying that nothing was begun. The next run removes it and the tool's own leftover, and keeps
+// every other file, the user's backups of the rules among them.
+TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunKeepsTheUsersFiles) {
     writeFile(folder.path / "RESULT.TXT", list);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
@@ -191,17 +192,28 @@ TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunClea
     term.signal(SIGKILL);
     ASSERT_TRUE(term.waitExit());
     EXPECT_EQ(term.termSignal(), SIGKILL);
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
+    auto left = folder.contents();
+    ASSERT_EQ(left.count("TIES.RUN"), 1u);
+    EXPECT_TRUE(left["TIES.RUN"].ends_with(", step: started\r\n")) << left["TIES.RUN"];
+    left.erase("TIES.RUN");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
 
-    writeFile(folder.path / "RULES.TIE.q7Zk2P", "Parameters: half made\r\n");
+    const std::map<std::string, std::string> usersFiles = {
+        {"RESULT.TXT", list},
+        {"RULES.TIE.BACKUP", oneCriterion},
+        {"RULES.TIE.2025v2", oneCriterion},
+        {"RULES.TIE.q7Zk2P", "Parameters: half made\r\n"},
+    };
+    for (const auto& [name, bytes] : usersFiles) writeFile(folder.path / name, bytes);
+    writeFile(folder.path / "TIES.NEW", "Parameters: half made\r\n");
     testsupport::PtySession next;
     ASSERT_TRUE(next.start(ties, {}, options()));
     ASSERT_TRUE(next.waitForText(" q: Quit")) << next.screenText();
     EXPECT_TRUE(next.contains("Can't find the file RULES.TIE"));
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
     next.send("q");
     ASSERT_TRUE(next.waitExit());
     EXPECT_TRUE(next.exitedWith(0)) << next.exitDescription();
+    EXPECT_EQ(folder.contents(), usersFiles);
 }
 
 TEST_F(DefinitionDialog, ASaveCountItWillNotTakeSaysWhyOnTheLineAndAsksAgain) {

@@ -6,6 +6,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -344,6 +346,7 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     std::string shown = screenText(run.final);
     EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
         << shown;
+    EXPECT_TRUE(everShown(run, noListLine + "\n\nCan't find the file RULES.TIE"));
     EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", "old finished"},
                                    {"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
@@ -1056,6 +1059,99 @@ TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreRefusedNotMissing) {
     script::Transcript noList = runTool(other, {});
     EXPECT_EQ(noList.status, platform::exitFailure);
     EXPECT_EQ(lastText(noList), "***Error: Can't read RESULT.TXT: Is a directory");
+}
+
+// ---- one run per folder ----
+
+// Another run holds the folder: this one ends before anything changes, its record included.
+TEST(OneRunPerFolder, ASecondRunEndsAtOnceAndChangesNothing) {
+    for (bool withRules : {true, false}) {
+        TempFolder folder;
+        if (withRules) folder.write("RULES.TIE", rulesAB);
+        folder.write("RESULT.TXT", someList);
+        folder.write("RESULT.FIN", "first list");
+        folder.write("TIES.RUN", "ties run record, process      12345, step: writing\r\n");
+        int held = ::open(folder.at("TIES.RUN").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const auto before = folder.contents();
+        script::Transcript run = runTool(folder, {});
+        EXPECT_EQ(run.status, platform::exitFailure);
+        EXPECT_TRUE(run.waits.empty());
+        EXPECT_EQ(lastText(run), "***Error: Another ties is running in this folder!");
+        EXPECT_EQ(screenText(run.final),
+                  "\n\n\n\nTie breaker for ranked result lists, version 2.0\n\n\nTIES - resolution of ties in result "
+                  "list\n\n\n\n***Error: Another ties is running in this folder!");
+        EXPECT_EQ(folder.contents(), before);
+        ::close(held);
+
+        // Once the other run is gone, its record is no lock.
+        script::Transcript after = runTool(folder, keysOf(withRules ? "t" : "q"));
+        EXPECT_NE(lastText(after), "***Error: Another ties is running in this folder!");
+    }
+}
+
+// ---- a folder that cannot be listed ----
+
+// Mode 0333: names can be looked up but not listed. The names as the tool spells them are found, and
+// the earlier finished list is kept as in any folder.
+TEST(UnlistableFolder, FindsTheFilesAsTheirNamesAreSpelled) {
+    struct Spelled {
+        const char* rules;
+        const char* list;
+        const char* finished;
+    };
+    for (const Spelled& names : {Spelled{"RULES.TIE", "RESULT.TXT", "RESULT.FIN"}, Spelled{"rules.tie", "result.txt", "result.fin"}}) {
+        TempFolder folder;
+        folder.write(names.rules, rulesAB);
+        folder.write(names.list, listWithoutTie);
+        folder.write(names.finished, "first list");
+        script::Transcript run = runToolUnprivileged(folder, {}, 0333);
+        EXPECT_EQ(run.status, platform::exitNormal) << names.list << screenText(run.final);
+        EXPECT_FALSE(everShown(run, "Can't find")) << names.list;
+        EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{names.rules, rulesAB},
+                                                                       {names.list, listWithoutTie},
+                                                                       {"RESULT.FIN", listWithoutTie},
+                                                                       {"RESULT.OLD", "first list"}}))
+            << names.list;
+    }
+}
+
+// A rules file of another spelling cannot be seen there: new rules are made beside it, never over it.
+TEST(UnlistableFolder, NewRulesNeverReplaceAFileThatIsThere) {
+    TempFolder folder;
+    folder.write("Rules.Tie", rulesAB);
+    folder.write("RESULT.TXT", someList);
+    script::Transcript run = runToolUnprivileged(folder, keysOf("dSpeed __\rhs1\r\x03"), 0333);
+    EXPECT_EQ(run.status, platform::exitInterrupted) << screenText(run.final);
+    EXPECT_EQ(folder.read("Rules.Tie"), rulesAB);
+    EXPECT_EQ(folder.read("RULES.TIE"), crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"}));
+}
+
+// ---- no list ----
+
+// The line that warns of a missing list stands before the missing-rules choice only when there is
+// no list at all: a list that is there but cannot be read is not missing.
+TEST(NoList, IsSaidBeforeTheRulesChoiceOnlyWhenThereIsNone) {
+    struct ListCase {
+        const char* name;
+        void (*prepare)(const TempFolder& folder);
+        bool said;
+    };
+    const ListCase cases[] = {
+        {"a list", [](const TempFolder& folder) { folder.write("result.txt", someList); }, false},
+        {"no list", [](const TempFolder&) {}, true},
+        {"a link that leads nowhere", [](const TempFolder& folder) { ASSERT_EQ(::symlink("gone", folder.at("RESULT.TXT").c_str()), 0); }, true},
+        {"a folder", [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RESULT.TXT").c_str(), 0755), 0); }, false},
+    };
+    for (const ListCase& example : cases) {
+        TempFolder folder;
+        example.prepare(folder);
+        script::Transcript run = runTool(folder, keysOf("q"));
+        EXPECT_EQ(run.status, platform::exitNormal) << example.name;
+        EXPECT_EQ(everShown(run, noListLine + "\n\nCan't find the file RULES.TIE"), example.said) << example.name;
+        EXPECT_EQ(everShown(run, "There is no RESULT.TXT"), example.said) << example.name;
+    }
 }
 
 } // namespace
