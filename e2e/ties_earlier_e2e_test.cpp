@@ -2,7 +2,6 @@
 // second run, a run in the wrong folder, files that are there but cannot be read, a run killed in the
 // definition dialog, and a save count it will not take.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,20 +145,9 @@ TEST_P(UnreadableFile, EndsTheRunSayingWhyAndIsNeverReplaced) {
     example.prepare(folder.path / example.file);
     const auto before = folder.contents();
     testsupport::PtyOptions chosen = options();
-    // The build may sit in a folder only root may enter (a clone in a private temporary folder):
-    // nobody runs a copy of the tool from a folder of its own that anyone may enter.
     testsupport::ScratchFolder tool("ties_tool");
-    std::string program = ties;
-    if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        chosen.uid = static_cast<int>(nobody->pw_uid);
-        chosen.gid = static_cast<int>(nobody->pw_gid);
-        program = tool.at("ties");
-        fs::copy_file(ties, program);
-        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(tool.path.c_str(), 0755), 0);
-    }
+    const std::string program = testsupport::asModeBoundUser(ties, chosen, tool);
+    ASSERT_NE(program, "");
     ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
     ASSERT_TRUE(term.start(program, {}, chosen));
     ASSERT_TRUE(term.waitForText(example.message)) << term.screenText();

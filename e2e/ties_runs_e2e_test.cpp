@@ -3,7 +3,6 @@
 // the copy too); a second run at the same time ends before anything changes; two spellings of a list
 // are refused; a folder that cannot be listed still has its files.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@ namespace {
 
 namespace dialog = testsupport::tiesdialog;
 namespace fs = std::filesystem;
+using dialog::listWithoutTies;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -130,18 +130,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, CutRuns,
                          [](const ::testing::TestParamInfo<Cut>& test) { return std::string(test.param.name); });
 
 // ---- SIGKILL at any moment ----
-
-// Ranked lines without a tie, in blocks of 99 closed by a blank line, up to about `bytes`.
-std::string listWithoutTies(std::size_t bytes) {
-    std::string made;
-    char line[64];
-    for (int n = 0; made.size() < bytes; ++n) {
-        std::snprintf(line, sizeof line, "%3d Competitor %-7d Club Northfield    %4d\r\n", n % 99 + 1, n, 600 - n % 99);
-        made += line;
-        if (n % 99 == 98) made += "\r\n";
-    }
-    return made;
-}
 
 std::uintmax_t sizeOf(const fs::path& path) {
     std::error_code error;
@@ -268,17 +256,8 @@ TEST_F(UnlistableFolder, StillHasItsFiles) {
     writeFile(folder.path / "result.fin", "the finished list\r\n");
     testsupport::PtyOptions chosen = options();
     testsupport::ScratchFolder tool("ties_tool");
-    std::string program = ties;
-    if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        chosen.uid = static_cast<int>(nobody->pw_uid);
-        chosen.gid = static_cast<int>(nobody->pw_gid);
-        program = tool.at("ties");
-        fs::copy_file(ties, program);
-        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(tool.path.c_str(), 0755), 0);
-    }
+    const std::string program = testsupport::asModeBoundUser(ties, chosen, tool);
+    ASSERT_NE(program, "");
     ASSERT_EQ(::chmod(folder.path.c_str(), 0333), 0);
     ASSERT_TRUE(term.start(program, {}, chosen));
     ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0")) << term.screenText();
