@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "e2e/ties_clubfinal.h"
 #include "testsupport/infolder.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
@@ -23,32 +24,11 @@ namespace fs = std::filesystem;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-const std::string ties = E2E_BUILD_DIR "/ties";
-const std::string oneCriterion = "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
-const std::string headingBlock = "Club final\r\n";
-const std::string list = headingBlock +
-                         "  1 Tom Hale           594\r\n"
-                         "  1 Mia Kross          594\r\n"
-                         "\r\n";
-
-struct InFolder : testsupport::InFolder {
-    // Waits for the end of a run and its status; the terminal is given back.
-    static void expectEnd(testsupport::PtySession& run, int status) {
-        ASSERT_TRUE(run.waitExit()) << run.screenText();
-        EXPECT_TRUE(run.exitedWith(status)) << run.exitDescription();
-        EXPECT_EQ(run.termiosChanges(), "");
-    }
-    void expectEnd(int status) { expectEnd(term, status); }
-
-    // One whole run over the list: Mia wins the tie with 7 inner tens.
-    void settleTheList(testsupport::PtySession& run) {
-        ASSERT_TRUE(run.start(ties, {}, options()));
-        ASSERT_TRUE(run.waitForText("  1 Mia Kross          594:      0")) << run.screenText();
-        run.send(testsupport::keyDown);
-        dialog::typeScoresAndAccept(run, {"7"});
-        ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(run));
-    }
-};
+using clubfinal::headingBlock;
+using clubfinal::list;
+using clubfinal::oneCriterion;
+using clubfinal::ties;
+using clubfinal::InFolder;
 
 // ---- the earlier finished list ----
 

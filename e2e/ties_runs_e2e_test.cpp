@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/ties_clubfinal.h"
 #include "testsupport/infolder.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
@@ -29,35 +30,14 @@ using dialog::listWithoutTies;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-const std::string ties = E2E_BUILD_DIR "/ties";
-const std::string oneCriterion = "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
-const std::string headingBlock = "Club final\r\n";
-const std::string list = headingBlock +
-                         "  1 Tom Hale           594\r\n"
-                         "  1 Mia Kross          594\r\n"
-                         "\r\n";
+using clubfinal::headingBlock;
+using clubfinal::list;
+using clubfinal::oneCriterion;
+using clubfinal::ties;
+
 const std::string movedLine = "RESULT.FIN of a run that did not finish is now RESULT.CUT";
 
-struct InFolder : testsupport::InFolder {
-    static void expectEnd(testsupport::PtySession& run, int status) {
-        ASSERT_TRUE(run.waitExit(20000)) << run.screenText();
-        EXPECT_TRUE(run.exitedWith(status)) << run.exitDescription();
-        EXPECT_EQ(run.termiosChanges(), "");
-    }
-
-    void startAtTheTie(testsupport::PtySession& run) {
-        ASSERT_TRUE(run.start(ties, {}, options()));
-        ASSERT_TRUE(run.waitForText("  1 Mia Kross          594:      0")) << run.screenText();
-    }
-
-    // One whole run over the list: Mia wins the tie with 7 inner tens.
-    void settleTheList(testsupport::PtySession& run) {
-        ASSERT_NO_FATAL_FAILURE(startAtTheTie(run));
-        run.send(testsupport::keyDown);
-        dialog::typeScoresAndAccept(run, {"7"});
-        ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(run));
-    }
-
+struct InFolder : clubfinal::InFolder {
     std::map<std::string, std::string> files() const { return folder.contents(); }
 };
 
