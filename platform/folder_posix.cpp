@@ -1,4 +1,5 @@
 #include "platform/folder.h"
+#include "platform/folder_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -129,9 +130,14 @@ namespace {
 // Where the system shows an open file as a name that a second name can be made from.
 std::string openFilePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+bool unnamedRefused = false;
+
 } // namespace
 
+void refuseUnnamedFilesForTest(bool refuse) { unnamedRefused = refuse; }
+
 int createUnnamed() {
+    if (unnamedRefused) return -1;
 #ifdef O_TMPFILE
     int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;

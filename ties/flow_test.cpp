@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/exitstatus.h"
+#include "platform/folder_testing.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/console.h"
@@ -683,6 +684,47 @@ TEST(RulesFileBeingMade, NoneStandsWhileTheDialogWaits) {
         EXPECT_EQ(folder.names(), std::vector<std::string>{"RESULT.TXT"}) << keys;
     }
 }
+
+// Where the system makes no file without a name, the rules are written as TIES.NEW: saved, it is
+// RULES.TIE and nothing is left; a write that fails leaves nothing either, in both ways.
+class RulesFileMadeAs : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { platform::refuseUnnamedFilesForTest(GetParam()); }
+    void TearDown() override { platform::refuseUnnamedFilesForTest(false); }
+};
+
+TEST_P(RulesFileMadeAs, LeavesOnlyRULESTIEWhenWholeAndNothingElse) {
+    const std::string saved = crlfLines({"Parameters: par", "#1:h:a", "#0:"});
+    struct SaveCase {
+        const char* name;
+        rlim_t fileLimit;
+        bool danglingLink;
+        bool whole;
+    };
+    for (const SaveCase& example : {SaveCase{"saved", RLIM_INFINITY, false, true},
+                                    SaveCase{"over a link that leads nowhere", RLIM_INFINITY, true, true},
+                                    SaveCase{"a write that fails", 20, false, false},
+                                    SaveCase{"a write that fails over a link", 28, true, false}}) {
+        TempFolder folder;
+        folder.write("RESULT.TXT", listWithoutTie);
+        if (example.danglingLink) {
+            ASSERT_EQ(::symlink("gone", folder.at("RULES.TIE").c_str()), 0);
+        }
+        const auto before = folder.contents();
+        script::Transcript run = runToolWithFileLimit(folder, keysOf("da\rhs1par\r"), example.fileLimit);
+        EXPECT_EQ(run.status, example.whole ? platform::exitNormal : platform::exitFailure) << example.name;
+        std::map<std::string, std::string> expected = before;
+        if (example.whole) {
+            expected["RULES.TIE"] = saved;
+            expected["RESULT.FIN"] = listWithoutTie;
+        }
+        EXPECT_EQ(folder.contents(), expected) << example.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RulesFileMadeAs, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& test) {
+    return std::string(test.param ? "TIESNEW" : "FileWithoutAName");
+});
 
 // ---- the run sequence ----
 

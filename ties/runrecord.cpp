@@ -64,8 +64,12 @@ bool finishedListIsCut() { return cutBefore; }
 
 bool noteWritingFinishedList() {
     if (lock.fd < 0) return true;
+    // Kept from before the write: a signal in the middle of it must not remove what it says.
     keepRecord = 1;
-    return platform::rewriteRunLock(lock, recordLine(writingStep));
+    if (platform::rewriteRunLock(lock, recordLine(writingStep))) return true;
+    // No RESULT.FIN is made now, so there is no cut list for a record to tell of.
+    keepRecord = 0;
+    return false;
 }
 
 void noteNoCutList() { keepRecord = 0; }
