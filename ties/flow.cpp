@@ -40,12 +40,12 @@ void writeBanners() {
 void takeTheFolder() {
     std::string refusal = takeFolder();
     if (!refusal.empty()) failRun(refusal);
-    removeLeftoverRulesFile();
     for (std::string_view name : {finishedFileName, oldFileName, cutFileName}) {
         std::vector<std::string> spellings = namesMatching(name);
         if (spellings.size() > 1)
             failRun("\n***Error: " + spellings[0] + " and " + spellings[1] + " are both here: keep one\n");
     }
+    removeLeftoverRulesFile();
 }
 
 void getCriteria() {
