@@ -71,7 +71,7 @@ void syncFolder();
 
 // The run's lock: a small file of one line, whose name is held, exclusively, by one process at a
 // time. The system lets it go when the process ends in whatever way, so a killed run leaves no lock.
-enum class LockTaken { taken, heldByAnother, folderShut, failed };
+enum class LockTaken { taken, heldByAnother, folderShut, notAFile, failed };
 
 struct RunLock {
     int fd = -1;
@@ -82,8 +82,8 @@ struct RunLock {
 };
 
 // Takes the lock under `name`, made when missing. folderShut when the folder takes no new file of
-// that name (a folder that may not be written), failed when the name holds no file that can be one
-// (`error` says why).
+// that name (a folder that may not be written), notAFile when the name is a folder, a link or a
+// device, failed when the file cannot be had (`error` says why).
 LockTaken takeRunLock(const std::string& name, RunLock& lock, int& error);
 
 // Replaces the lock file's line in one write. Lines of one length need nothing more, so that a kill

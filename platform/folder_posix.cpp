@@ -193,15 +193,16 @@ LockTaken takeRunLock(const std::string& name, RunLock& lock, int& error) {
                 return LockTaken::folderShut;
             }
         }
+        // A link is never followed: the lock is the file of that name, in this folder.
+        if (fd < 0 && (errno == ELOOP || errno == EISDIR)) return LockTaken::notAFile;
         if (fd < 0) {
-            error = errno == ELOOP ? EINVAL : errno;
+            error = errno;
             return LockTaken::failed;
         }
         struct stat status {};
         if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            error = EINVAL;
             ::close(fd);
-            return LockTaken::failed;
+            return LockTaken::notAFile;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int lockError = errno;

@@ -196,9 +196,11 @@ TEST_F(Folder, ALockIsRefusedWhereNoFileCanHoldIt) {
     int error = 0;
     platform::RunLock lock;
     ASSERT_EQ(::mkdir("FOLDER", 0755), 0);
-    EXPECT_EQ(platform::takeRunLock("FOLDER", lock, error), platform::LockTaken::failed);
+    EXPECT_EQ(platform::takeRunLock("FOLDER", lock, error), platform::LockTaken::notAFile);
     ASSERT_EQ(::symlink("elsewhere", "LINK"), 0);
-    EXPECT_EQ(platform::takeRunLock("LINK", lock, error), platform::LockTaken::failed);
+    EXPECT_EQ(platform::takeRunLock("LINK", lock, error), platform::LockTaken::notAFile);
+    ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
+    EXPECT_EQ(platform::takeRunLock("PIPE", lock, error), platform::LockTaken::notAFile);
     EXPECT_FALSE(folder.exists("elsewhere"));
     // A folder that takes no new file: no lock, and nothing made.
     int status = asModeBoundUser(0555, [] {

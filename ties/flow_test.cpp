@@ -192,6 +192,18 @@ const UntouchedEnd untouchedEnds[] = {
      .status = platform::exitNormal,
      .screenEnd = std::string(noListLine) + "\n\nCan't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nq"},
 
+    // A record that no file holds: the run cannot know whether another one runs, or was cut.
+    {.name = "ARecordThatIsAFolder",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}, {"RESULT.FIN", "first list"}},
+     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("TIES.RUN").c_str(), 0755), 0); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: Can't use TIES.RUN: Not a regular file"},
+    {.name = "ARecordThatIsALink",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}, {"RESULT.FIN", "first list"}},
+     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::symlink("RESULT.FIN", folder.at("TIES.RUN").c_str()), 0); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: Can't use TIES.RUN: Not a regular file"},
+
     // Two spellings of a name the run replaces: either could be the one the operator keeps. Said
     // before the rules, as the folder spells them.
     {.name = "BothSpellingsOfTheFinishedList",

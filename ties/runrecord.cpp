@@ -50,6 +50,8 @@ std::string takeFolder() {
         return "\n***Error: Another ties is running in this folder!\n";
     case platform::LockTaken::folderShut:
         return "";
+    case platform::LockTaken::notAFile:
+        return "\n***Error: Can't use " + std::string(recordFileName) + ": Not a regular file\n";
     case platform::LockTaken::failed:
         return "\n***Error: Can't use " + std::string(recordFileName) + ": " + errorText(error) + "\n";
     }
