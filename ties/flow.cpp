@@ -57,7 +57,7 @@ void getCriteria() {
         return;
     }
     if (!refusal.empty()) failUnreadable("RULES.TIE", refusal);
-    if (noList) putText("There is no RESULT.TXT in this folder: rules defined now are kept for a later run.\n\n");
+    if (noList) putText("There is no RESULT.TXT in this folder:\nrules defined now are kept for a later run.\n\n");
     putText("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\n");
     for (;;) {
         int answer = smallLetter(readKeyEcho());

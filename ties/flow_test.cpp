@@ -97,9 +97,8 @@ std::string lastText(const script::Transcript& run) {
 
 // ---- every end of the run ----
 
-// As the 80 columns show it: the line is longer than a row.
-const std::string noListLine =
-    "There is no RESULT.TXT in this folder: rules defined now are kept for a later ru\nn.";
+// Broken after the colon, so that no word of it is split at the screen's edge.
+const std::string noListLine = "There is no RESULT.TXT in this folder:\nrules defined now are kept for a later run.";
 
 const std::string listWithoutTie = crlfLines({"Results", "  1 Anna", "  2 Bert", ""});
 
