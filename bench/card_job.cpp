@@ -16,8 +16,8 @@ double now() {
 
 } // namespace
 
-// card_job DESTINATION CARDS REPORT: writes, one a line, the first card's time from its first byte
-// (libcups loaded, the destination asked) and then each card's time from its end, in seconds.
+// card_job DESTINATION CARDS REPORT: writes, one a line, each card's time from its hand-over to the
+// scheduler accepting it, in seconds (the first with libcups loaded).
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
     platform::setPrinterDestination(argv[1]);
@@ -27,11 +27,8 @@ int main(int argc, char** argv) {
     const std::string card = testsupport::workedCard("2245", "  7.4 inch Drop  at 300 yards.");
     for (int run = 0; run < cards; ++run) {
         const double started = now();
-        for (char byte : card)
-            if (platform::printerSend(static_cast<std::uint8_t>(byte)) != platform::PrinterStatus::ok) return 1;
-        const double ended = now();
-        if (platform::printerEndJob("vorlanx load card: 30-06") != platform::PrinterStatus::ok) return 1;
-        std::fprintf(report, "%.9f\n", now() - (run == 0 ? started : ended));
+        if (platform::printerSendCard(card, "vorlanx load card: 30-06") != platform::PrinterStatus::ok) return 1;
+        std::fprintf(report, "%.9f\n", now() - started);
     }
     return std::fclose(report) == 0 ? 0 : 1;
 }

@@ -156,6 +156,54 @@ void addAgainstCopy(const char* figure, const fs::path& folder, const SideBySide
     addNote(note);
 }
 
+// Back to back, as the second and later runs of a day go: the tool with RESULT.FIN and RESULT.OLD of
+// the turns before still there (the older list removed, the newer renamed), cp over its copy of the
+// turn before, and no sync between the turns, so that neither has its files' bytes written out for
+// it. Medians of the turns, taken in turn.
+SideBySide secondRunsBackToBack(const fs::path& folder) {
+    SideBySide result;
+    const fs::path list = folder / "RESULT.TXT";
+    const fs::path copy = folder / "copy.txt";
+    const std::string cp = copyProgram();
+    std::vector<double> copyTimes;
+    std::vector<double> tiesTimes;
+    // The first turn of each makes the files the turns after it find there.
+    for (int round = -1; round < sideBySideRounds; ++round) {
+        const double start = now();
+        if (runQuietly({cp, list.string(), copy.string()}) != 0) {
+            result.failure = "cp failed";
+            return result;
+        }
+        const double copied = now() - start;
+        result.last = runTies(folder);
+        if (result.last.peakKb < 0) {
+            result.failure = "ties did not end normally";
+            return result;
+        }
+        if (round < 0) continue;
+        copyTimes.push_back(copied);
+        tiesTimes.push_back(result.last.seconds);
+    }
+    fs::remove(copy);
+    if (!sameFiles(list, folder / "RESULT.FIN") || !sameFiles(list, folder / "RESULT.OLD")) {
+        result.failure = "RESULT.FIN or RESULT.OLD differs from RESULT.TXT";
+        return result;
+    }
+    result.copyTime = median(copyTimes);
+    result.tiesTime = median(tiesTimes);
+    return result;
+}
+
+void measureSecondRuns(const fs::path& folder) {
+    const char* figure = "ties: 1,000,000 lines, second run back to back (RESULT.FIN and RESULT.OLD there), against cp";
+    const SideBySide measured = secondRunsBackToBack(folder);
+    if (measured.copyTime < 0) {
+        addFailure(figure, measured.failure);
+        return;
+    }
+    addAgainstCopy(figure, folder, measured, 1.25);
+}
+
 // The tool's time on the longer list against the shorter one, medians of turns taken in turn; a
 // negative one when a run failed.
 double growthOf(const fs::path& shorter, const fs::path& longer, double& longerTime) {
@@ -191,6 +239,7 @@ void measureTieTool() {
     }
     addAgainstCopy(figure, folder.path, measured, 1.25);
     addPeakMemory(longList, measured.last);
+    measureSecondRuns(folder.path);
 
     const char* oneBlockFigure = "ties: one block of 1,000,000 lines, wall time against cp";
     const char* oneBlockMemory = "ties: peak resident memory, one block of 1,000,000 lines, against the block's size";

@@ -404,9 +404,11 @@ TEST_P(Stopped, RestoresTheTerminalAndLeavesNoPartBlock) {
         for (const auto& item : fs::directory_iterator(folder.path)) names.insert(item.path().filename().string());
         std::set<std::string> expected = {"RESULT.FIN", "RESULT.TXT"};
         if (point.withRules) expected.insert("RULES.TIE");
-        // A run that reached the list keeps the earlier finished list as RESULT.OLD.
+        // A run that reached the list keeps the earlier finished list as RESULT.OLD, and the record
+        // that tells the next run its own RESULT.FIN is cut.
         if (point.finished != &oldFinished) {
             expected.insert("RESULT.OLD");
+            expected.insert("TIES.RUN");
             EXPECT_EQ(file("RESULT.OLD"), oldFinished);
         }
         EXPECT_EQ(names, expected);

@@ -81,6 +81,14 @@ struct Tmux {
         return tmux({"load-buffer", "-b", "pasted", file}).status == 0 &&
                tmux({"paste-buffer", "-r", "-b", "pasted", "-t", "t"}).status == 0;
     }
+    // Text pasted as tmux's own paste binding does it: -p puts the paste marks around it when the
+    // program asked for them, and each LF becomes a CR, so CR LF arrives as CR CR.
+    bool pasteAsTheBindingDoes(std::string_view text) {
+        const std::string file = folder.at("paste.txt");
+        if (!testsupport::writeFile(file, text)) return false;
+        return tmux({"load-buffer", "-b", "pasted", file}).status == 0 &&
+               tmux({"paste-buffer", "-p", "-b", "pasted", "-t", "t"}).status == 0;
+    }
 };
 
 struct InTmux : ::testing::Test {
@@ -90,14 +98,19 @@ struct InTmux : ::testing::Test {
     }
 };
 
-// tmux passes Esc and the next key in one read: the entry is erased, and the key typed into it.
-TEST_F(InTmux, EscThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
+// tmux passes Esc and the next key in one read. With a letter that is Alt+letter, a key the entry does
+// not take: nothing is erased or typed. With any other key it is Esc, which erases the entry, and the
+// key typed into it.
+TEST_F(InTmux, EscThenAKeyInOneReadIsAltLetterOrEscAndTheKey) {
     ASSERT_TRUE(mux.start(vorlanx));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
     mux.send("30-06");
     ASSERT_TRUE(mux.waitForText("CARTRIDGE  30-06")) << mux.screenText();
     mux.send("\x1b" "x");
-    ASSERT_TRUE(mux.waitForText("CARTRIDGE  x ")) << mux.screenText();
+    mux.send("Z");
+    ASSERT_TRUE(mux.waitForText("CARTRIDGE  30-06Z ")) << mux.screenText();
+    mux.send("\x1b" "5");
+    ASSERT_TRUE(mux.waitForText("CARTRIDGE  5 ")) << mux.screenText();
     EXPECT_EQ(mux.screenText().find("30-06"), std::string::npos) << mux.screenText();
 }
 
@@ -119,6 +132,33 @@ TEST_F(InTmux, APastedLineSetWithCrLfEndsFillsEachEntryOnce) {
     // The menu itself waits for its own Enter: nothing of the paste was left over for it.
     mux.send("8\r");
     ASSERT_TRUE(mux.waitForText(dialog::coefficientPrompt)) << mux.screenText();
+}
+
+// The same line set through tmux's paste binding (paste-buffer -p): the program asked for paste marks,
+// so the CR CR that each CR LF has become inside them is one line end, and a Tab and a Ctrl+C pasted
+// with the values are refused with the bell instead of typing blanks or breaking off the program.
+// Each value lands in its own entry, and the type menu and the coefficient prompt get theirs from the
+// same paste: the chart is the worked example's.
+TEST_F(InTmux, APasteThroughTmuxsBindingFillsOneEntryPerLine) {
+    ASSERT_TRUE(mux.start(vorlanx));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(mux));
+    std::string lines;
+    for (std::string_view entry : dialog::workedEntries) lines += std::string(entry) + "\r\n";
+    lines.insert(lines.find("150") + 3, "\t\x03");
+    lines += "8\r\n.4\r\n";
+    ASSERT_TRUE(mux.pasteAsTheBindingDoes(lines));
+    ASSERT_TRUE(mux.waitForText(dialog::insertQuestion)) << mux.screenText();
+    const std::string screen = mux.screenText();
+    for (std::string_view shown : {"CARTRIDGE  30-06", "BULLET WEIGHT    150 Gr", "BULLET DIAMETER  .308 Inches",
+                                   "MUZZLE VELOCITY 2900 Feet/Sec", "HEIGHT of SIGHT  1.5  Inches",
+                                   "ZERO RANGE      200  Yards", "TARGET RANGE     300  Yards",
+                                   "Velocity at 200 yards is 2454 fps and 2245 fps at 300 yards"})
+        EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+    EXPECT_EQ(screen.find("Redo from start"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("*Break*"), std::string::npos) << screen;
+    // The paste left nothing over for the insert question: it waits for its own answer.
+    mux.send("N\r");
+    ASSERT_TRUE(mux.waitForText(dialog::anotherBulletQuestion)) << mux.screenText();
 }
 
 // After the exit clear nothing stands in the program's colours: the shell's line and the cleared rows
@@ -252,13 +292,16 @@ struct InScreen : ::testing::Test {
     }
 };
 
-TEST_F(InScreen, EscThenAKeyInOneReadErasesTheEntryAndTypesTheKey) {
+TEST_F(InScreen, EscThenAKeyInOneReadIsAltLetterOrEscAndTheKey) {
     ASSERT_NO_FATAL_FAILURE(start(vorlanx, "LC_ALL=C.UTF-8"));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(term));
     term.send("30-06");
     ASSERT_TRUE(term.waitForText("CARTRIDGE  30-06")) << term.screenText();
     term.send("\x1b" "x");
-    ASSERT_TRUE(term.waitForText("CARTRIDGE  x ")) << term.screenText();
+    term.send("Z");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  30-06Z ")) << term.screenText();
+    term.send("\x1b" "5");
+    ASSERT_TRUE(term.waitForText("CARTRIDGE  5 ")) << term.screenText();
     EXPECT_FALSE(term.contains("30-06")) << term.screenText();
 }
 

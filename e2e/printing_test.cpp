@@ -31,7 +31,9 @@ std::string workedCard(bool near) {
 }
 
 const std::string cardTitle = "vorlanx load card: 30-06";
-const std::string retryOffer = "Hit R to print the card again, any other key to return to system";
+// The first line of the offer under a printer's failure report; its last ends "any other key to
+// return to system".
+const std::string retryOffer = "Hit R to print the card again, F to keep it in card.txt of this folder,";
 
 struct PrintingTest : ::testing::Test {
     testsupport::CupsScheduler cups;
@@ -74,9 +76,9 @@ struct PrintingTest : ::testing::Test {
         return false;
     }
 
-    // The same for the offer to print the card again: the key goes again until the program answers
-    // it (the cursor leaves the offer's line), then the card is sent and the next bullet is asked.
-    bool pressKeyUntilQuestion(std::string_view key) {
+    // The same for the offer under a report: the key goes again until the program answers it (the
+    // screen changes).
+    bool pressKeyUntilTaken(std::string_view key) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool taken = false;
         do {
@@ -84,7 +86,23 @@ struct PrintingTest : ::testing::Test {
             term->send(key);
             taken = term->waitUntil([&] { return term->output().size() > before; }, 50);
         } while (!taken && std::chrono::steady_clock::now() < deadline);
-        return taken && term->waitForText(dialog::anotherBulletQuestion);
+        return taken;
+    }
+
+    // R or F taken, the card is printed or kept and the next bullet is asked.
+    bool pressKeyUntilQuestion(std::string_view key) {
+        return pressKeyUntilTaken(key) && term->waitForText(dialog::anotherBulletQuestion);
+    }
+
+    // A report may run over two rows: the screen is read as one stream of its rows.
+    bool waitForReport(std::string_view text, int timeoutMs = 5000) {
+        return term->waitUntil(
+            [&] {
+                std::string stream = term->screenText();
+                std::erase(stream, '\n');
+                return stream.find(text) != std::string::npos;
+            },
+            timeoutMs);
     }
 
     void printOneCardAndEnd(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -187,18 +205,18 @@ TEST_F(PrintingTest, APrinterThatCannotTakeTheCardIsNamedInTheReportAndGetsNoJob
     // LPDEST and PRINTER are the desk's settings, not judged at the start: a queue unknown there
     // is reported with the card.
     const Case cases[] = {
-        {{}, {"LPDEST=nosuch"}, "Device unavailable in printLine (nosuch: The printer or class does not exist.)"},
-        {{}, {"PRINTER=closed"}, "Device unavailable in printLine (closed: Rejecting Jobs)"},
-        {{"-P", "paused"}, {}, "Device timeout in printLine (paused: Paused)"},
-        {{}, {"LPDEST=nopaper"}, "Out of paper in printLine (nopaper: media-empty-error)"},
-        {{"-P", "jammed"}, {}, "Device fault in printLine (jammed: cover-open-error)"},
-        {{"-P", "refused"}, {}, "Device I/O error in printerEndJob (refused: Not allowed to print.)"},
+        {{}, {"LPDEST=nosuch"}, "Device unavailable in printCard (nosuch, from LPDEST: The printer or class does not exist.)"},
+        {{}, {"PRINTER=closed"}, "Device unavailable in printCard (closed, from PRINTER: Rejecting Jobs)"},
+        {{"-P", "paused"}, {}, "Device timeout in printCard (paused, from -P: Paused)"},
+        {{}, {"LPDEST=nopaper"}, "Out of paper in printCard (nopaper, from LPDEST: media-empty-error)"},
+        {{"-P", "jammed"}, {}, "Device fault in printCard (jammed, from -P: cover-open-error)"},
+        {{"-P", "refused"}, {}, "Device I/O error in printCard (refused, from -P: Not allowed to print.)"},
     };
     for (const Case& c : cases) {
         term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(startProgram(c.args, c.env)) << c.report;
         ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.report;
-        ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
+        ASSERT_TRUE(waitForReport(c.report)) << c.report << "\n" << term->screenText();
         ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
         ASSERT_TRUE(pressKeyUntilEnd()) << c.report;
         EXPECT_TRUE(term->exitedWith(1)) << c.report << ": " << term->exitDescription();
@@ -219,9 +237,9 @@ TEST_F(PrintingTest, AQueueMendedAtTheReportTakesTheWholeCardOnR) {
     };
     const Case cases[] = {
         {"stopped", {"cupsdisable", "-r", "toner change", "stopped"}, {"cupsenable", "stopped"},
-         "Device timeout in printLine (stopped: toner change, paused)"},
+         "Device timeout in printCard (stopped, from -P: toner change, paused)"},
         {"office", {"cupsreject", "-r", "toner change", "office"}, {"cupsaccept", "office"},
-         "Device unavailable in printLine (office: toner change)"},
+         "Device unavailable in printCard (office, from -P: toner change)"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(cups.addQueue(c.queue)) << c.queue;
@@ -229,7 +247,7 @@ TEST_F(PrintingTest, AQueueMendedAtTheReportTakesTheWholeCardOnR) {
         term = std::make_unique<testsupport::PtySession>();
         ASSERT_NO_FATAL_FAILURE(startProgram({"-P", c.queue})) << c.queue;
         ASSERT_NO_FATAL_FAILURE(printCard(false)) << c.queue;
-        ASSERT_TRUE(term->waitForText(c.report)) << c.report << "\n" << term->screenText();
+        ASSERT_TRUE(waitForReport(c.report)) << c.report << "\n" << term->screenText();
         ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
         ASSERT_TRUE(cups.admin(c.mendIt)) << c.queue;
         ASSERT_TRUE(pressKeyUntilQuestion("R")) << c.queue << "\n" << term->screenText();
@@ -258,6 +276,10 @@ TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
         "the card in a file)";
     const std::string ownTerminal =
         ": that is this program's own terminal (a path such as ./card.txt keeps the card in a file)";
+    const std::string plainFile = (scratch.path / "plain.txt").string();
+    testsupport::writeFile(plainFile, "kept");
+    const std::string inAFile = "that is a folder, not a file (a path such as ./card.txt keeps the card in a file)";
+    const std::string noHome = "HOME is not set, so ~/ leads nowhere (a path such as ./card.txt keeps the card in a file)";
     const Case cases[] = {
         {{"-P", "nosuchq"}, {}, "vorlanx: -P nosuchq" + unknownQueue},
         {{}, {"VORLANX_PRINTER=nosuchq"}, "vorlanx: VORLANX_PRINTER=nosuchq" + unknownQueue},
@@ -267,17 +289,32 @@ TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
         {{}, {"VORLANX_PRINTER=../no-such-folder/card.txt"}, "vorlanx: VORLANX_PRINTER=../no-such-folder/card.txt: "
                                                              "the folder ../no-such-folder does not exist"},
         {{"-P", "/dev/tty"}, {}, "vorlanx: -P /dev/tty" + ownTerminal},
-        {{"-P", scratch.path.string()}, {}, "vorlanx: -P " + scratch.path.string() +
-                                               ": that path cannot be written (a path such as ./card.txt keeps the "
-                                               "card in a file)"},
+        {{"-P", scratch.path.string()}, {}, "vorlanx: -P " + scratch.path.string() + ": " + inAFile},
+        {{"-P", "./"}, {}, "vorlanx: -P ./: " + inAFile},
+        {{"-P", "./file/card.txt"}, {}, "vorlanx: -P ./file/card.txt: ./file is a file, not a folder"},
+        {{"-P", plainFile + "/cards/card.txt"}, {}, "vorlanx: -P " + plainFile + "/cards/card.txt: " + plainFile +
+                                                       " is a file, not a folder"},
         {{}, {"VORLANX_PRINTER=/dev/stdout"}, "vorlanx: VORLANX_PRINTER=/dev/stdout" + ownTerminal},
+        {{}, {"VORLANX_PRINTER=/dev/usb/lp-missing"}, "vorlanx: VORLANX_PRINTER=/dev/usb/lp-missing: no printer device "
+                                                       "/dev/usb/lp-missing"},
+        // Control characters in the choice are shown escaped, never sent to the terminal raw.
+        {{"-P", "./no/\x1b[2Jcard"}, {}, "vorlanx: -P ./no/\\033[2Jcard: the folder ./no does not exist"},
+        // "~/" with no home to lead to is refused, not taken from the root.
+        {{"-P", "~/x.txt"}, {"HOME="}, "vorlanx: -P ~/x.txt: " + noHome},
+        {{}, {"VORLANX_PRINTER=~/x.txt", "HOME="}, "vorlanx: VORLANX_PRINTER=~/x.txt: " + noHome},
     };
     const std::string workDir = (scratch.path / "desk").string();
     std::filesystem::create_directory(workDir);
+    testsupport::writeFile(workDir + "/file", "a file, not a folder");
     for (const Case& c : cases) {
         term = std::make_unique<testsupport::PtySession>();
-        std::vector<std::string> env = cups.clientEnvironment();
-        env.insert(env.end(), c.env.begin(), c.env.end());
+        // A case's own setting replaces the scheduler's one of that name (the first of a name counts).
+        std::vector<std::string> env = c.env;
+        for (const std::string& setting : cups.clientEnvironment()) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            if (std::none_of(c.env.begin(), c.env.end(), [&](const std::string& own) { return own.starts_with(name); }))
+                env.push_back(setting);
+        }
         testsupport::PtyOptions options;
         options.env = env;
         options.workDir = workDir;
@@ -287,7 +324,8 @@ TEST_F(PrintingTest, AChosenPrinterThatCannotBeUsedIsRefusedAtTheStart) {
         // One line and nothing drawn: no escape sequence, no screen of the calculator.
         EXPECT_EQ(term->output(), c.message + "\r\n") << c.message;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(workDir));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDir), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(std::filesystem::exists("/x.txt"));
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
 }
 
@@ -302,7 +340,7 @@ TEST_F(PrintingTest, ASchedulerThatDoesNotAnswerAtTheStartLetsTheProgramStart) {
     ASSERT_TRUE(term->start(vorlanx, {"-P", "office"}, options));
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
     ASSERT_NO_FATAL_FAILURE(printCard(false));
-    ASSERT_TRUE(term->waitForText("Device unavailable in printLine (office: ")) << term->screenText();
+    ASSERT_TRUE(waitForReport("Device unavailable in printCard (office, from -P: no CUPS scheduler at ")) << term->screenText();
     ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
     ASSERT_TRUE(pressKeyUntilEnd());
     EXPECT_TRUE(term->exitedWith(1)) << term->exitDescription();
@@ -386,19 +424,23 @@ TEST_F(PrintingTest, TheRetryOfferEndsCleanlyOnASignalOrCtrlC) {
     }
 }
 
-// A full device is a full disk; a card file that met the file-size limit takes the whole card
-// again on R once the limit is raised.
-TEST_F(PrintingTest, AFullDiskIsSaidAsSuchAndAMendedFileTakesTheCardOnR) {
+// A full device is a full disk. A card file at the file-size limit keeps no piece of the card: F,
+// into the same folder under the same limit, gives the report again with its reason, and once the
+// limit is raised R appends exactly one whole card.
+TEST_F(PrintingTest, ACardCutShortLeavesNoPieceAndAMendedFileTakesOneWholeCard) {
     ASSERT_NO_FATAL_FAILURE(startProgram({"-P", "/dev/full"}));
     ASSERT_NO_FATAL_FAILURE(printCard(false));
-    ASSERT_TRUE(term->waitForText("Disk full in printLine (/dev/full)")) << term->screenText();
+    ASSERT_TRUE(waitForReport("Disk full in printCard (/dev/full, from -P: No space left on device)"))
+        << term->screenText();
     ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
     ASSERT_TRUE(pressKeyUntilEnd());
     EXPECT_TRUE(term->exitedWith(1)) << term->exitDescription();
 
     const std::string workDir = (scratch.path / "desk").string();
     std::filesystem::create_directory(workDir);
-    constexpr rlim_t firstTry = 100;
+    const std::string kept = "an earlier card\r\n";
+    testsupport::writeFile(workDir + "/card.txt", kept);
+    const rlim_t firstTry = kept.size() + 100;
     term = std::make_unique<testsupport::PtySession>();
     testsupport::PtyOptions options;
     options.env = cups.clientEnvironment();
@@ -415,13 +457,97 @@ TEST_F(PrintingTest, AFullDiskIsSaidAsSuchAndAMendedFileTakesTheCardOnR) {
     }
     ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
     ASSERT_NO_FATAL_FAILURE(printCard(false));
-    ASSERT_TRUE(term->waitForText("Disk full in printText (./card.txt)")) << term->screenText();
-    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(waitForReport("Disk full in printCard (./card.txt, from -P: File too large)")) << term->screenText();
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), kept);
+    ASSERT_TRUE(pressKeyUntilTaken("F"));
+    ASSERT_TRUE(waitForReport("Disk full in keepCard (./card.txt: File too large)")) << term->screenText();
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), kept);
     const rlimit raised{RLIM_INFINITY, RLIM_INFINITY};
     ASSERT_EQ(::prlimit(term->processId(), RLIMIT_FSIZE, &raised, nullptr), 0);
     ASSERT_TRUE(pressKeyUntilQuestion("r")) << term->screenText();
-    // What the full disk took stays; the whole card follows it.
-    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false).substr(0, firstTry) + workedCard(false));
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), kept + workedCard(false));
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
+    ASSERT_TRUE(term->waitExit());
+    EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
+}
+
+// At a desk with no printer (a scheduler without queues, no port) or with LPDEST naming a queue that
+// is not there, the card is kept with F in card.txt of the folder the program was started in; R
+// before gives the same report in the same rows, and the run ends normally.
+TEST_F(PrintingTest, ADeskWithoutAPrinterKeepsTheCardWithF) {
+    for (const char* port : {"/dev/lp0", "/dev/usb/lp0"})
+        if (std::filesystem::exists(port)) GTEST_SKIP() << port << " is a printer port on this machine";
+    struct Case {
+        std::vector<std::string> env;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{}, "Device unavailable in printCard (/dev/lp0, /dev/usb/lp0: no CUPS default and no printer device)"},
+        {{"LPDEST=nosuch"}, "Device unavailable in printCard (nosuch, from LPDEST: The printer or class does not exist.)"},
+    };
+    for (const Case& c : cases) {
+        const std::string workDir = (scratch.path / ("desk" + std::to_string(c.env.size()))).string();
+        std::filesystem::create_directory(workDir);
+        term = std::make_unique<testsupport::PtySession>();
+        std::vector<std::string> env = cups.clientEnvironment();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        testsupport::PtyOptions options;
+        options.env = env;
+        options.workDir = workDir;
+        ASSERT_TRUE(term->start(vorlanx, {}, options));
+        ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
+        ASSERT_NO_FATAL_FAILURE(printCard(false));
+        ASSERT_TRUE(waitForReport(c.report)) << c.report << "\n" << term->screenText();
+        ASSERT_TRUE(term->waitForText("any other key to return to system")) << term->screenText();
+        const std::string firstReport = term->screenText();
+        // R on a printer still missing: the report comes again, in the same rows, nothing stacked.
+        ASSERT_TRUE(pressKeyUntilTaken("R"));
+        ASSERT_TRUE(term->waitIdle());
+        ASSERT_TRUE(waitForReport(c.report)) << term->screenText();
+        EXPECT_EQ(term->screenText(), firstReport);
+        ASSERT_TRUE(pressKeyUntilTaken("F"));
+        ASSERT_TRUE(term->waitForText("The card is kept in " + workDir + "/card.txt")) << term->screenText();
+        ASSERT_TRUE(term->waitForText(dialog::anotherBulletQuestion)) << term->screenText();
+        EXPECT_FALSE(term->contains(retryOffer)) << term->screenText();
+        EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false));
+        ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
+        ASSERT_TRUE(term->waitExit());
+        EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
+    }
+}
+
+// A scheduler that takes connections and never answers: the program starts after at most 2 s of
+// it, the card's wait ends within 10 s with the scheduler named, Ctrl+C while the card is sent
+// breaks the wait off into the same report, and the card is still kept with F.
+TEST_F(PrintingTest, ASchedulerThatNeverAnswersHoldsNothingForLong) {
+    testsupport::SilentScheduler silent;
+    ASSERT_TRUE(silent.listening());
+    const std::string workDir = (scratch.path / "desk").string();
+    std::filesystem::create_directory(workDir);
+    testsupport::PtyOptions options;
+    options.env = silent.clientEnvironment();
+    options.workDir = workDir;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(term->start(vorlanx, {"-P", "office"}, options));
+    ASSERT_TRUE(term->waitForText(dialog::instructionsQuestion, 30000)) << term->screenText();
+    const double toTitle = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(toTitle, 1.5);
+    term->send("N\r");
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    const std::string report =
+        "Device timeout in printCard (office, from -P: the CUPS scheduler " + silent.socket + " does not answer)";
+    ASSERT_TRUE(waitForReport(report, 30000)) << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(pressKeyUntilTaken("R"));
+    // The report goes while the card is sent again; Ctrl+C then breaks the wait off.
+    ASSERT_TRUE(term->waitUntil([&] { return !term->contains(retryOffer); })) << term->screenText();
+    term->send("\x03");
+    ASSERT_TRUE(waitForReport("*Break* in printCard (office, from -P: sending broken off, the job cancelled)", 5000))
+        << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(pressKeyUntilTaken("f"));
+    ASSERT_TRUE(term->waitForText("The card is kept in " + workDir + "/card.txt")) << term->screenText();
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false));
     ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
     ASSERT_TRUE(term->waitExit());
     EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();

@@ -33,9 +33,11 @@ const Program tieTool{"ties", &ties, " q: Quit"};
 
 void PrintTo(const Program* program, std::ostream* out) { *out << program->name; }
 
-// The tty's modes as they were, the cursor shown and the colours back to the terminal's own.
+// The tty's modes as they were, paste marks given up, the cursor shown and the colours back to the
+// terminal's own.
 void expectRestored(const testsupport::PtySession& term) {
     EXPECT_EQ(term.termiosChanges(), "");
+    EXPECT_FALSE(term.pasteMarksAsked());
     EXPECT_TRUE(term.cursorVisible());
     EXPECT_EQ(term.penForeground(), -1);
     EXPECT_EQ(term.penBackground(), -1);
@@ -126,6 +128,7 @@ class JobStopped : public UnixDesk, public ::testing::WithParamInterface<const P
 TEST_P(JobStopped, BySigtstpGivesTheShellItsTerminalAndContinuesWhereItWas) {
     ASSERT_NO_FATAL_FAILURE(startJob());
     const Program& program = *GetParam();
+    EXPECT_TRUE(term.pasteMarksAsked());
     for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
         ::kill(job, stop);
         std::string said = "STOPPED " + std::to_string(stop);
@@ -135,6 +138,7 @@ TEST_P(JobStopped, BySigtstpGivesTheShellItsTerminalAndContinuesWhereItWas) {
         ASSERT_TRUE(term.waitUntil([&] { return !term.contains(said) && term.contains(program.firstScreen); }))
             << term.screenText();
         EXPECT_NE(term.termiosChanges(), "") << "raw again";
+        EXPECT_TRUE(term.pasteMarksAsked()) << "paste marks asked for again";
     }
     // Still alive and answering keys.
     if (&program == &calculator) {

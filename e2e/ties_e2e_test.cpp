@@ -2,6 +2,7 @@
 // finished list, with the files checked byte for byte afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "testsupport/pty_session.h"
@@ -127,6 +128,43 @@ TEST(TiesOnATerminal, ATieOf25ScrollsThroughTwentyRows) {
         finished += threeWide(21 - member) + " Member " + std::to_string(member) + " Hits " + threeWide(member + 1) + "\r\n";
     for (int member = 21; member < 25; ++member) finished += " 22 Member " + std::to_string(member) + " Hits   0\r\n";
     EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), finished);
+}
+
+// Alt+T and Alt+A, as a terminal sends them (Esc and the letter in one write), are the PC's extended
+// keys, not t and a: they end the score being typed, as any key without a meaning does, and neither
+// settles nor accepts the tie. A paste of scores with the terminal's paste marks and tmux's CR CR line
+// ends then gives one Enter per line, as in the calculator: the two programs share the decoder.
+TEST(TiesOnATerminal, AltLettersNeverActAsTheLettersAndAPasteFillsOneRowPerLine) {
+    Folder folder;
+    writeFile(folder.path / "RESULT.TXT", "  1 Anna Berg          596\r\n"
+                                          "  1 Tom Hale           596\r\n"
+                                          "  1 Mia Kross          596\r\n");
+    writeFile(folder.path / "RULES.TIE", "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n");
+    testsupport::PtySession term;
+    testsupport::PtyOptions options;
+    options.workDir = folder.path.string();
+    ASSERT_TRUE(term.start(E2E_BUILD_DIR "/ties", {}, options));
+    ASSERT_NO_FATAL_FAILURE(dialog::waitForScoreField(term, "Data entry for criterion 1: Inner tens ___"));
+    ASSERT_TRUE(term.waitIdle());
+    const std::uint64_t readBefore = term.bytesReadByProgram();
+    term.send("12");
+    term.send("\x1bt");
+    term.send("\x1b" "a");
+    term.send("\x1bT");
+    ASSERT_TRUE(term.waitIdle(readBefore + 2 + 6));
+    EXPECT_FALSE(term.contains("next Tie:")) << term.screenText();
+    EXPECT_FALSE(term.contains("tie Accepted")) << term.screenText();
+    EXPECT_TRUE(term.running());
+    // The paste's first line end takes the cursor from Anna's row, with the 12 the Alt key ended.
+    term.send("\x1b[200~\r\r30\r\r31\r\r\x1b[201~");
+    ASSERT_TRUE(term.waitForText("  1 Anna Berg          596:     12")) << term.screenText();
+    ASSERT_TRUE(term.waitForText("  1 Tom Hale           596:     30")) << term.screenText();
+    ASSERT_TRUE(term.waitForText("  1 Mia Kross          596:     31")) << term.screenText();
+    dialog::acceptTie(term);
+    ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(term));
+    EXPECT_EQ(readFile(folder.path / "RESULT.FIN"), "  1 Mia Kross          596 Inner tens  31\r\n"
+                                                    "  2 Tom Hale           596 Inner tens  30\r\n"
+                                                    "  3 Anna Berg          596 Inner tens  12\r\n");
 }
 
 } // namespace

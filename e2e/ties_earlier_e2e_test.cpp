@@ -2,7 +2,6 @@
 // second run, a run in the wrong folder, files that are there but cannot be read, a run killed in the
 // definition dialog, and a save count it will not take.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "e2e/ties_clubfinal.h"
 #include "testsupport/infolder.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
@@ -24,32 +24,11 @@ namespace fs = std::filesystem;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-const std::string ties = E2E_BUILD_DIR "/ties";
-const std::string oneCriterion = "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
-const std::string headingBlock = "Club final\r\n";
-const std::string list = headingBlock +
-                         "  1 Tom Hale           594\r\n"
-                         "  1 Mia Kross          594\r\n"
-                         "\r\n";
-
-struct InFolder : testsupport::InFolder {
-    // Waits for the end of a run and its status; the terminal is given back.
-    static void expectEnd(testsupport::PtySession& run, int status) {
-        ASSERT_TRUE(run.waitExit()) << run.screenText();
-        EXPECT_TRUE(run.exitedWith(status)) << run.exitDescription();
-        EXPECT_EQ(run.termiosChanges(), "");
-    }
-    void expectEnd(int status) { expectEnd(term, status); }
-
-    // One whole run over the list: Mia wins the tie with 7 inner tens.
-    void settleTheList(testsupport::PtySession& run) {
-        ASSERT_TRUE(run.start(ties, {}, options()));
-        ASSERT_TRUE(run.waitForText("  1 Mia Kross          594:      0")) << run.screenText();
-        run.send(testsupport::keyDown);
-        dialog::typeScoresAndAccept(run, {"7"});
-        ASSERT_NO_FATAL_FAILURE(dialog::expectFinished(run));
-    }
-};
+using clubfinal::headingBlock;
+using clubfinal::list;
+using clubfinal::oneCriterion;
+using clubfinal::ties;
+using clubfinal::InFolder;
 
 // ---- the earlier finished list ----
 
@@ -146,20 +125,9 @@ TEST_P(UnreadableFile, EndsTheRunSayingWhyAndIsNeverReplaced) {
     example.prepare(folder.path / example.file);
     const auto before = folder.contents();
     testsupport::PtyOptions chosen = options();
-    // The build may sit in a folder only root may enter (a clone in a private temporary folder):
-    // nobody runs a copy of the tool from a folder of its own that anyone may enter.
     testsupport::ScratchFolder tool("ties_tool");
-    std::string program = ties;
-    if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        chosen.uid = static_cast<int>(nobody->pw_uid);
-        chosen.gid = static_cast<int>(nobody->pw_gid);
-        program = tool.at("ties");
-        fs::copy_file(ties, program);
-        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(tool.path.c_str(), 0755), 0);
-    }
+    const std::string program = testsupport::asModeBoundUser(ties, chosen, tool);
+    ASSERT_NE(program, "");
     ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
     ASSERT_TRUE(term.start(program, {}, chosen));
     ASSERT_TRUE(term.waitForText(example.message)) << term.screenText();
@@ -178,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile, ::testing::ValuesIn(unreadables)
 
 using DefinitionDialog = InFolder;
 
-// Killed at the parameters line, the tool has made no rules file yet; a leftover of an older killed
-// run is removed by the next one.
-TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunClearsLeftovers) {
+// Killed at the parameters line, the tool has made no rules file yet: only the run's record stays,
+// saying that nothing was begun. The next run removes it and the tool's own leftover, and keeps
+// every other file, the user's backups of the rules among them.
+TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunKeepsTheUsersFiles) {
     writeFile(folder.path / "RESULT.TXT", list);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_NO_FATAL_FAILURE(dialog::defineCriteria(term, {{"Inner tens ___", 'h'}}));
@@ -191,17 +160,28 @@ TEST_F(DefinitionDialog, KilledAtTheParametersLineLeavesNothingAndTheNextRunClea
     term.signal(SIGKILL);
     ASSERT_TRUE(term.waitExit());
     EXPECT_EQ(term.termSignal(), SIGKILL);
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
+    auto left = folder.contents();
+    ASSERT_EQ(left.count("TIES.RUN"), 1u);
+    EXPECT_TRUE(left["TIES.RUN"].ends_with(", step: started\r\n")) << left["TIES.RUN"];
+    left.erase("TIES.RUN");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
 
-    writeFile(folder.path / "RULES.TIE.q7Zk2P", "Parameters: half made\r\n");
+    const std::map<std::string, std::string> usersFiles = {
+        {"RESULT.TXT", list},
+        {"RULES.TIE.BACKUP", oneCriterion},
+        {"RULES.TIE.2025v2", oneCriterion},
+        {"RULES.TIE.q7Zk2P", "Parameters: half made\r\n"},
+    };
+    for (const auto& [name, bytes] : usersFiles) writeFile(folder.path / name, bytes);
+    writeFile(folder.path / "TIES.NEW", "Parameters: half made\r\n");
     testsupport::PtySession next;
     ASSERT_TRUE(next.start(ties, {}, options()));
     ASSERT_TRUE(next.waitForText(" q: Quit")) << next.screenText();
     EXPECT_TRUE(next.contains("Can't find the file RULES.TIE"));
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.TXT", list}}));
     next.send("q");
     ASSERT_TRUE(next.waitExit());
     EXPECT_TRUE(next.exitedWith(0)) << next.exitDescription();
+    EXPECT_EQ(folder.contents(), usersFiles);
 }
 
 TEST_F(DefinitionDialog, ASaveCountItWillNotTakeSaysWhyOnTheLineAndAsksAgain) {

@@ -25,6 +25,7 @@ namespace {
 
 namespace dialog = testsupport::tiesdialog;
 
+using dialog::listWithoutTies;
 using testsupport::readFile;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
@@ -36,18 +37,6 @@ std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
     return names;
-}
-
-// Ranked lines without a tie, in blocks of 99 closed by a blank line, up to about `bytes`.
-std::string listWithoutTies(std::size_t bytes) {
-    std::string list;
-    char line[64];
-    for (int n = 0; list.size() < bytes; ++n) {
-        std::snprintf(line, sizeof line, "%3d Competitor %-7d Club Northfield    %4d\r\n", n % 99 + 1, n, 600 - n % 99);
-        list += line;
-        if (n % 99 == 98) list += "\r\n";
-    }
-    return list;
 }
 
 void expectRestored(const testsupport::PtySession& term) {

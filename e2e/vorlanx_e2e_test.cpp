@@ -120,6 +120,7 @@ struct CalculatorTest : ::testing::Test {
     // The tty's modes as they were, the cursor shown and the colours back to the terminal's own.
     void expectTerminalRestored() {
         EXPECT_EQ(term.termiosChanges(), "");
+        EXPECT_FALSE(term.pasteMarksAsked());
         EXPECT_TRUE(term.cursorVisible());
         EXPECT_EQ(term.penForeground(), -1);
         EXPECT_EQ(term.penBackground(), -1);

@@ -69,6 +69,7 @@ std::string checkKeys(Bytes data) {
 
     std::vector<std::uint8_t> pending;
     std::vector<int> inPieces;
+    platform::KeyDecoderState state;
     std::vector<std::size_t> idleAfter;
     std::size_t at = 0;
     while (at < stream.size()) {
@@ -78,13 +79,13 @@ std::string checkKeys(Bytes data) {
         at += piece;
         const bool idle = idlePauses && cuts.idleNow();
         if (idle) idleAfter.push_back(at);
-        std::size_t used = platform::decodeKeys(pending, idle, inPieces);
+        std::size_t used = platform::decodeKeys(state, pending, idle, inPieces);
         if (used > pending.size()) return "the decoder used more bytes than it was given";
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
         if (idle && !pending.empty()) return "bytes left unused although the input was idle";
         if (pending.size() >= platform::maxPendingKeyBytes) return "more bytes pending than the bound";
     }
-    std::size_t used = platform::decodeKeys(pending, true, inPieces);
+    std::size_t used = platform::decodeKeys(state, pending, true, inPieces);
     if (used != pending.size()) return "bytes left unused at the end of the input";
 
     for (int key : inPieces)
@@ -98,7 +99,8 @@ std::string checkKeys(Bytes data) {
     }
     if (!idlePauses && !hasOverlongSequence(stream)) {
         std::vector<int> whole;
-        platform::decodeKeys(stream, true, whole);
+        platform::KeyDecoderState fresh;
+        platform::decodeKeys(fresh, stream, true, whole);
         if (whole != inPieces) return "the keys depend on where reads cut the input";
     }
     return "";

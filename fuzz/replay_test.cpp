@@ -49,8 +49,9 @@ TEST(FoundByFuzzing, AParameterOfManyDigitsDropsItsSequenceAndNothingElse) {
     const std::string_view cases[] = {"\x1b[20123467567[89", "\x1b[99999999999999~89", "\x1b[1;2222222222222A89"};
     for (std::string_view typed : cases) {
         std::vector<int> keys;
+        platform::KeyDecoderState state;
         const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size());
-        EXPECT_EQ(platform::decodeKeys(bytes, true, keys), typed.size());
+        EXPECT_EQ(platform::decodeKeys(state, bytes, true, keys), typed.size());
         EXPECT_EQ(keys, (std::vector<int>{'8', '9'})) << typed.substr(1);
     }
 }

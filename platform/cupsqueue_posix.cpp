@@ -17,24 +17,34 @@ namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Cups {
+    decltype(&::cupsServer) server;
+    decltype(&::ippPort) port;
+    decltype(&::cupsEncryption) encryption;
+    decltype(&::httpConnect2) connect;
+    decltype(&::httpSetTimeout) setTimeout;
+    decltype(&::httpClose) close;
+    decltype(&::httpAssembleURIf) assembleUri;
     decltype(&::cupsGetNamedDest) getNamedDest;
     decltype(&::cupsFreeDests) freeDests;
-    decltype(&::cupsGetOption) getOption;
     decltype(&::cupsLastError) lastError;
     decltype(&::cupsLastErrorString) lastErrorString;
-    decltype(&::cupsCopyDestInfo) copyDestInfo;
-    decltype(&::cupsFreeDestInfo) freeDestInfo;
-    decltype(&::cupsCreateDestJob) createDestJob;
-    decltype(&::cupsStartDestDocument) startDestDocument;
+    decltype(&::cupsUser) user;
+    decltype(&::cupsStartDocument) startDocument;
     decltype(&::cupsWriteRequestData) writeRequestData;
-    decltype(&::cupsFinishDestDocument) finishDestDocument;
-    decltype(&::cupsCancelDestJob) cancelDestJob;
+    decltype(&::cupsFinishDocument) finishDocument;
+    decltype(&::cupsCancelJob2) cancelJob;
     decltype(&::ippNewRequest) newRequest;
     decltype(&::ippAddString) addString;
+    decltype(&::ippAddStrings) addStrings;
     decltype(&::cupsDoRequest) doRequest;
     decltype(&::ippFindAttribute) findAttribute;
     decltype(&::ippGetString) getString;
+    decltype(&::ippGetBoolean) getBoolean;
+    decltype(&::ippGetInteger) getInteger;
+    decltype(&::ippGetCount) getCount;
     decltype(&::ippDelete) deleteIpp;
 };
 
@@ -54,85 +64,175 @@ bool loadCups() {
     if (library == Library::notTried) {
         void* handle = ::dlopen(librarySoname, RTLD_NOW | RTLD_LOCAL);
         const bool complete =
-            handle != nullptr && bind(handle, "cupsGetNamedDest", cups.getNamedDest) &&
-            bind(handle, "cupsFreeDests", cups.freeDests) && bind(handle, "cupsGetOption", cups.getOption) &&
+            handle != nullptr && bind(handle, "cupsServer", cups.server) && bind(handle, "ippPort", cups.port) &&
+            bind(handle, "cupsEncryption", cups.encryption) && bind(handle, "httpConnect2", cups.connect) &&
+            bind(handle, "httpSetTimeout", cups.setTimeout) && bind(handle, "httpClose", cups.close) &&
+            bind(handle, "httpAssembleURIf", cups.assembleUri) &&
+            bind(handle, "cupsGetNamedDest", cups.getNamedDest) && bind(handle, "cupsFreeDests", cups.freeDests) &&
             bind(handle, "cupsLastError", cups.lastError) &&
             bind(handle, "cupsLastErrorString", cups.lastErrorString) &&
-            bind(handle, "cupsCopyDestInfo", cups.copyDestInfo) &&
-            bind(handle, "cupsFreeDestInfo", cups.freeDestInfo) &&
-            bind(handle, "cupsCreateDestJob", cups.createDestJob) &&
-            bind(handle, "cupsStartDestDocument", cups.startDestDocument) &&
+            bind(handle, "cupsUser", cups.user) && bind(handle, "cupsStartDocument", cups.startDocument) &&
             bind(handle, "cupsWriteRequestData", cups.writeRequestData) &&
-            bind(handle, "cupsFinishDestDocument", cups.finishDestDocument) &&
-            bind(handle, "cupsCancelDestJob", cups.cancelDestJob) && bind(handle, "ippNewRequest", cups.newRequest) &&
-            bind(handle, "ippAddString", cups.addString) && bind(handle, "cupsDoRequest", cups.doRequest) &&
+            bind(handle, "cupsFinishDocument", cups.finishDocument) && bind(handle, "cupsCancelJob2", cups.cancelJob) &&
+            bind(handle, "ippNewRequest", cups.newRequest) && bind(handle, "ippAddString", cups.addString) &&
+            bind(handle, "ippAddStrings", cups.addStrings) && bind(handle, "cupsDoRequest", cups.doRequest) &&
             bind(handle, "ippFindAttribute", cups.findAttribute) && bind(handle, "ippGetString", cups.getString) &&
-            bind(handle, "ippDelete", cups.deleteIpp);
+            bind(handle, "ippGetBoolean", cups.getBoolean) && bind(handle, "ippGetInteger", cups.getInteger) &&
+            bind(handle, "ippGetCount", cups.getCount) && bind(handle, "ippDelete", cups.deleteIpp);
         library = complete ? Library::loaded : Library::missing;
     }
     return library == Library::loaded;
 }
 
-// One destination as libcups describes it, freed when it goes.
-struct Destination {
-    cups_dest_t* dest = nullptr;
-    explicit Destination(const std::string& name) {
-        const std::size_t slash = name.find('/');
-        const std::string queue = name.substr(0, slash);
-        const std::string instance = slash == std::string::npos ? std::string() : name.substr(slash + 1);
-        dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : queue.c_str(),
-                                 instance.empty() ? nullptr : instance.c_str());
-    }
-    ~Destination() {
-        if (dest != nullptr) cups.freeDests(1, dest);
-    }
-    Destination(const Destination&) = delete;
-    Destination& operator=(const Destination&) = delete;
-
-    const char* option(const char* name) const { return cups.getOption(name, dest->num_options, dest->options); }
-};
-
 std::string_view orEmpty(const char* text) { return text == nullptr ? std::string_view() : std::string_view(text); }
 
-// The queue's state message ("toner change", as cupsreject -r or a driver set it), which the
-// destination's own options leave out; asked only when the queue will not print.
-std::string stateMessageOf(const Destination& destination) {
-    const char* uri = destination.option("printer-uri-supported");
-    if (uri == nullptr) return {};
-    ipp_t* request = cups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                   "printer-state-message");
-    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (response == nullptr) return {};
-    ipp_attribute_t* message = cups.findAttribute(response, "printer-state-message", IPP_TAG_TEXT);
-    std::string text(orEmpty(message == nullptr ? nullptr : cups.getString(message, 0, nullptr)));
-    cups.deleteIpp(response);
-    return text;
+// The scheduler as the user would name it: its socket's path, or host and port.
+std::string serverName() {
+    const std::string server(orEmpty(cups.server()));
+    if (server.starts_with("/") || server.find(':') != std::string::npos) return server;
+    return server + ":" + std::to_string(cups.port());
 }
 
-// A destination that does not say (one found on the network, say) is taken as idle and accepting.
+// How often a wait for the scheduler looks at the deadline and at a stop asked for.
+constexpr double lookEvery = 0.1;
+
+// One connection to the scheduler for one task. libcups asks keepWaiting each time a read or write
+// has waited lookEvery seconds; a no ends that request with an error, so no call waits past the
+// deadline by more than one look. Without a connection of its own, libcups waits on a silent
+// scheduler for minutes.
+struct Session {
+    http_t* http = nullptr;
+    CupsWait wait;
+    bool stopped = false;  // the user broke the wait off
+    bool timedOut = false; // the deadline passed while waiting
+
+    explicit Session(const CupsWait& bounds) : wait(bounds) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            return;
+        }
+        http = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
+                            static_cast<int>(left), nullptr);
+        if (http == nullptr) {
+            // A connect that used up the time was waiting on a host that did not answer.
+            timedOut = Clock::now() + std::chrono::milliseconds(50) >= wait.deadline;
+            return;
+        }
+        cups.setTimeout(http, lookEvery, keepWaiting, this);
+    }
+    ~Session() {
+        if (http != nullptr) cups.close(http);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    static int keepWaiting(http_t*, void* data) {
+        Session& session = *static_cast<Session*>(data);
+        if (!session.stopped && session.wait.stopRequested != nullptr && session.wait.stopRequested())
+            session.stopped = true;
+        if (Clock::now() >= session.wait.deadline) session.timedOut = true;
+        return session.stopped || session.timedOut ? 0 : 1;
+    }
+
+    // Why a request got no answer, or an empty text when the scheduler answered.
+    std::string silence() const {
+        if (stopped) return "sending broken off, the job cancelled";
+        if (timedOut) return "the CUPS scheduler " + serverName() + " does not answer";
+        if (http == nullptr) return "no CUPS scheduler at " + serverName();
+        return {};
+    }
+    PrinterStatus silenceStatus() const {
+        if (stopped) return PrinterStatus::stopped;
+        return timedOut ? PrinterStatus::timeout : PrinterStatus::unavailable;
+    }
+};
+
+// The URI the scheduler knows a queue by, as libcups itself makes it.
+std::string queueUri(const std::string& queue) {
+    char uri[HTTP_MAX_URI];
+    cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.port(), "/printers/%s",
+                     queue.c_str());
+    return uri;
+}
+
+// Creates the job on this connection alone, its number or 0. (libcups's cupsCreateJob looks the
+// queue up again, twice, and may then look for it on the network on a connection of its own that
+// nothing bounds.)
+int createJob(Session& session, const std::string& queue, const std::string& title) {
+    const std::string uri = queueUri(queue);
+    ipp_t* request = cups.newRequest(IPP_OP_CREATE_JOB);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ipp_t* response = cups.doRequest(session.http, request, ("/printers/" + queue).c_str());
+    if (response == nullptr) return 0;
+    ipp_attribute_t* id = cups.findAttribute(response, "job-id", IPP_TAG_INTEGER);
+    const int job = cups.lastError() <= IPP_STATUS_OK_CONFLICTING && id != nullptr ? cups.getInteger(id, 0) : 0;
+    cups.deleteIpp(response);
+    return job;
+}
+
+// The queue part of "name/instance": instances are lpoptions' sets of options, and the job is the
+// queue's.
+std::string queueOf(const std::string& destination) { return destination.substr(0, destination.find('/')); }
+
+// A queue's state as the scheduler gives it; found is false with the scheduler's words when it knows
+// no queue of that name, answered is false when it did not answer at all.
+struct QueueState {
+    bool answered = false;
+    bool found = false;
+    bool accepting = true;
+    int state = IPP_PSTATE_IDLE;
+    std::string reasons; // keywords joined by ","
+    std::string message;
+    std::string error;
+};
+
+QueueState queueStateOf(Session& session, const std::string& queue) {
+    QueueState found;
+    if (session.http == nullptr) return found;
+    const std::string uri = queueUri(queue);
+    static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-reasons",
+                                         "printer-state-message"};
+    ipp_t* request = cups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                    static_cast<int>(std::size(wanted)), nullptr, wanted);
+    ipp_t* response = cups.doRequest(session.http, request, "/");
+    if (response == nullptr || !session.silence().empty()) {
+        if (response != nullptr) cups.deleteIpp(response);
+        return found;
+    }
+    found.answered = true;
+    found.found = cups.lastError() <= IPP_STATUS_OK_CONFLICTING;
+    found.error = orEmpty(cups.lastErrorString());
+    if (ipp_attribute_t* accepting = cups.findAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        found.accepting = cups.getBoolean(accepting, 0) != 0;
+    if (ipp_attribute_t* state = cups.findAttribute(response, "printer-state", IPP_TAG_ENUM))
+        found.state = cups.getInteger(state, 0);
+    if (ipp_attribute_t* reasons = cups.findAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+        for (int at = 0; at < cups.getCount(reasons); ++at)
+            found.reasons.append(at == 0 ? "" : ",").append(orEmpty(cups.getString(reasons, at, nullptr)));
+    if (ipp_attribute_t* message = cups.findAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        found.message = orEmpty(cups.getString(message, 0, nullptr));
+    cups.deleteIpp(response);
+    return found;
+}
+
 // A queue that will not print says why in its own words.
-PrinterStatus statusOf(const Destination& destination, std::string& reason) {
-    const char* accepting = destination.option("printer-is-accepting-jobs");
-    const char* state = destination.option("printer-state");
-    const std::string_view reasons = orEmpty(destination.option("printer-state-reasons"));
-    const PrinterStatus status = queueFailureOf(accepting == nullptr || std::string_view(accepting) != "false",
-                                                state == nullptr ? IPP_PSTATE_IDLE : std::atoi(state), reasons);
-    reason = status == PrinterStatus::ok ? std::string() : queueReasonOf(stateMessageOf(destination), reasons);
+PrinterStatus statusOf(const QueueState& queue, std::string& reason) {
+    const PrinterStatus status = queueFailureOf(queue.accepting, queue.state, queue.reasons);
+    reason = status == PrinterStatus::ok ? std::string() : queueReasonOf(queue.message, queue.reasons);
     return status;
 }
 
 // A request the scheduler refused or did not answer, with the scheduler's words for it.
-PrinterStatus requestFailure(std::string& reason) {
+PrinterStatus requestFailure(const Session& session, std::string& reason) {
+    reason = session.silence();
+    if (!reason.empty()) return session.silenceStatus();
     reason = orEmpty(cups.lastErrorString());
     return requestFailureOf(cups.lastError());
-}
-
-// No destination of that name, or no scheduler to ask: either way there is nothing to print on.
-PrinterStatus missingDestination(std::string& reason) {
-    reason = orEmpty(cups.lastErrorString());
-    return PrinterStatus::unavailable;
 }
 
 // The reasons that mean the printer has no paper to print on.
@@ -250,63 +350,66 @@ void setCupsLibraryForTest(const char* soname) {
     library = Library::notTried;
 }
 
-std::string cupsDefaultDestination() {
+std::string cupsDefaultDestination(const CupsWait& wait, std::string& reason) {
+    reason.clear();
     if (!loadCups()) return {};
-    Destination destination("");
-    if (destination.dest == nullptr) return {};
-    std::string name = destination.dest->name;
-    if (destination.dest->instance != nullptr) name += std::string("/") + destination.dest->instance;
+    Session session(wait);
+    reason = session.silence();
+    if (session.http == nullptr) return {};
+    // No name: lpoptions' default, else the scheduler's, asked on this connection alone.
+    cups_dest_t* dest = cups.getNamedDest(session.http, nullptr, nullptr);
+    reason = session.silence();
+    if (dest == nullptr) return {};
+    std::string name = dest->name;
+    if (dest->instance != nullptr) name += std::string("/") + dest->instance;
+    cups.freeDests(1, dest);
     return name;
 }
 
-QueueKnown cupsKnowsDestination(const std::string& destination) {
+QueueKnown cupsKnowsDestination(const std::string& destination, const CupsWait& wait) {
     if (!loadCups()) return QueueKnown::noAnswer;
-    Destination found(destination);
-    if (found.dest != nullptr) return QueueKnown::yes;
-    // libcups says "not found" also when no scheduler answered at all, so the scheduler is asked.
-    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, cups.newRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-    if (response == nullptr) return QueueKnown::noAnswer;
-    cups.deleteIpp(response);
-    return QueueKnown::no;
-}
-
-PrinterStatus cupsDestinationStatus(const std::string& destination, std::string& reason) {
-    reason.clear();
-    if (!loadCups()) return PrinterStatus::unavailable;
-    Destination found(destination);
-    if (found.dest == nullptr) return missingDestination(reason);
-    return statusOf(found, reason);
+    Session session(wait);
+    const QueueState queue = queueStateOf(session, queueOf(destination));
+    if (!queue.answered) return QueueKnown::noAnswer;
+    return queue.found ? QueueKnown::yes : QueueKnown::no;
 }
 
 PrinterStatus cupsPrintJob(const std::string& destination, std::string_view title, std::string_view bytes,
-                           std::string& reason) {
+                           const CupsWait& wait, std::string& reason) {
     reason.clear();
     if (!loadCups()) return PrinterStatus::unavailable;
-    Destination found(destination);
-    if (found.dest == nullptr) return missingDestination(reason);
+    Session session(wait);
+    const std::string queue = queueOf(destination);
+    const QueueState state = queueStateOf(session, queue);
+    if (!state.answered) return requestFailure(session, reason);
+    // No queue of that name: nothing to print on.
+    if (!state.found) {
+        reason = state.error;
+        return PrinterStatus::unavailable;
+    }
     // A stopped queue still takes jobs and keeps them waiting, so its state is read first.
-    if (PrinterStatus status = statusOf(found, reason); status != PrinterStatus::ok) return status;
-    cups_dinfo_t* info = cups.copyDestInfo(CUPS_HTTP_DEFAULT, found.dest);
-    if (info == nullptr) return requestFailure(reason);
+    if (PrinterStatus status = statusOf(state, reason); status != PrinterStatus::ok) return status;
     const std::string jobTitle = jobTitleOf(title);
-    int job = 0;
+    const int job = createJob(session, queue, jobTitle);
+    if (job == 0) return requestFailure(session, reason);
     PrinterStatus result = PrinterStatus::ok;
-    if (!succeeded(cups.createDestJob(CUPS_HTTP_DEFAULT, found.dest, info, &job, jobTitle.c_str(), 0, nullptr))) {
-        result = requestFailure(reason);
-    } else if (cups.startDestDocument(CUPS_HTTP_DEFAULT, found.dest, info, job, jobTitle.c_str(), CUPS_FORMAT_TEXT,
-                                      0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
-        result = requestFailure(reason);
-        cups.cancelDestJob(CUPS_HTTP_DEFAULT, found.dest, job);
+    if (cups.startDocument(session.http, queue.c_str(), job, jobTitle.c_str(), CUPS_FORMAT_TEXT, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        result = requestFailure(session, reason);
     } else {
-        const bool written = cups.writeRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
+        const bool written =
+            cups.writeRequestData(session.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
         // The document is finished either way, so the connection is ready for the next request.
-        const bool finished = succeeded(cups.finishDestDocument(CUPS_HTTP_DEFAULT, found.dest, info));
-        if (!written || !finished) {
-            result = written ? requestFailure(reason) : PrinterStatus::ioError;
-            cups.cancelDestJob(CUPS_HTTP_DEFAULT, found.dest, job);
+        const bool finished = succeeded(cups.finishDocument(session.http, queue.c_str()));
+        // A write the scheduler did not take, while it still answered, has no words of its own.
+        if (!written && session.silence().empty()) {
+            result = PrinterStatus::ioError;
+        } else if (!written || !finished) {
+            result = requestFailure(session, reason);
         }
     }
-    cups.freeDestInfo(info);
+    // A job begun and not taken whole is cancelled, so no half card is printed later.
+    if (result != PrinterStatus::ok) cups.cancelJob(session.http, queue.c_str(), job, 0);
     return result;
 }
 

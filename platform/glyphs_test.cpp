@@ -7,7 +7,6 @@
 #include "platform/cp437.h"
 #include "platform/glyphs_testing.h"
 #include "platform/keydecoder.h"
-#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 #include "platform/renderer.h"
 
@@ -115,11 +114,10 @@ TEST_F(NarrowGlyphs, TheClosingScreenOfAnUnknownFrameSetsTheLineDrawingSetUpFirs
 TEST(NarrowInput, BytesFrom128UpAreTheSetsCharacters) {
     int codes[128];
     for (int k = 0; k < 128; ++k) codes[k] = platform::cp437FromUnicode(static_cast<char32_t>(0x80 + k));
-    platform::useNarrowInput(codes);
+    platform::KeyDecoderState state = platform::narrowKeyInput(codes);
     std::vector<int> keys;
     std::string bytes = "a\xe9\xfc\x80\x1b\xe9";
-    platform::decodeKeys(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), true, keys);
-    platform::useUtf8Input();
+    platform::decodeKeys(state, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), true, keys);
     EXPECT_EQ(keys, (std::vector<int>{'a', 0x82, 0x81, keys::lacking, keys::escape, 0x82})); // U+0080: none of the page
 }
 

@@ -1,9 +1,9 @@
 #include "platform/keydecoder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/cp437.h"
-#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -12,15 +12,18 @@ namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 
-bool narrowInput = false;
-int narrowCodes[128];
-
-// The last key decoded was Enter from a CR: an LF right after it is the rest of the same line end
-// (CR LF, as a pasted text or a Windows terminal sends it), not a second Enter.
-bool afterCarriageReturn = false;
+// The terminal's marks around a paste: ESC [ 200 ~ opens it, and inside it only the closing mark is
+// a sequence.
+constexpr int pasteOpens = 200;
+constexpr std::uint8_t pasteCloses[] = {esc, '[', '2', '0', '1', '~'};
 
 // How long a letter waits for a combining mark: short enough not to be seen in its echo.
 constexpr int letterWaitMs = 10;
+
+// How long an open paste waits for its closing mark once nothing more comes. A terminal sends the
+// whole paste at once, so a second of quiet means the mark was lost (or the opening one typed by
+// hand), and the keyboard must not stay a paste, where Ctrl+C is only text.
+constexpr int pasteCloseWaitMs = 1000;
 
 // The extended keys terminals send sequences for, with the PC's code for each modifier:
 // plain, with Shift, with Ctrl, with Alt (Meta counts as Alt; Ctrl wins over the others).
@@ -180,9 +183,9 @@ bool isNumberFinal(std::uint8_t byte) {
     return false;
 }
 
-// What one step of decoding found at a position.
+// What one step of decoding found at a position. A paste mark is no key; it changes the state.
 struct Step {
-    enum Kind { key, dropped, incomplete } kind;
+    enum Kind { key, dropped, incomplete, pasteStarts, pasteEnds } kind;
     std::size_t length; // bytes used (for incomplete: 0)
     int code;           // the key, for kind key
 };
@@ -262,6 +265,8 @@ Step controlSequenceStep(std::span<const std::uint8_t> bytes, Intro intro) {
     std::size_t length = end + 1;
     if (end != paramsEnd) return dropped(length);
     Parameters p = parametersOf(bytes.subspan(2, paramsEnd - 2));
+    if (intro == Intro::csi && final == '~' && p.valid && p.count == 1 && p.values[0] == pasteOpens)
+        return {Step::pasteStarts, length, 0};
     if (intro == Intro::csi && isNumberFinal(final)) return keyStep(length, keyOfNumber(p, final));
     return keyStep(length, keyOfLetter(intro, p, final));
 }
@@ -270,26 +275,52 @@ Step escapeStep(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
     if (bytes.size() == 1) return inputIsIdle ? keyStep(1, keys::escape) : incomplete();
     std::uint8_t next = bytes[1];
     if (next == '[') return controlSequenceStep(bytes, Intro::csi);
-    if (next == 'O') return controlSequenceStep(bytes, Intro::ss3);
+    // ESC O alone is Alt+O, once nothing more has come to make it a sequence's start.
+    if (next == 'O' && (bytes.size() > 2 || !inputIsIdle)) return controlSequenceStep(bytes, Intro::ss3);
+    // Alt+letter: the terminal sends Esc and the letter together, and the PC has a key code of its own
+    // for it, so that it never counts as the letter (a tie settled by Alt+T).
+    if (keys::isLetter(next)) return keyStep(2, keys::altLetter(next));
     // Anything else after an Esc in the same read is the Esc key, then a key of its own: a multiplexer
     // (tmux, screen) passes a quick Esc and the next key together.
     return keyStep(1, keys::escape);
 }
 
-Step stepAt(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
+// Inside a paste an Esc is the closing mark or a control character of the pasted text.
+Step pasteEscapeStep(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
+    const std::size_t compared = std::min(bytes.size(), std::size(pasteCloses));
+    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(compared), pasteCloses))
+        return keyStep(1, keys::lacking);
+    if (compared == std::size(pasteCloses)) return {Step::pasteEnds, compared, 0};
+    return inputIsIdle ? keyStep(1, keys::lacking) : incomplete();
+}
+
+bool isControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+// A line end's second byte: an LF after the CR, and inside a paste a CR after the CR too (a
+// multiplexer's paste turns the LF of CR LF into CR).
+bool endsLineBegun(const KeyDecoderState& state, std::uint8_t byte) {
+    return state.afterCarriageReturn && (byte == '\n' || (state.inPaste && byte == '\r'));
+}
+
+Step stepAt(const KeyDecoderState& state, std::span<const std::uint8_t> bytes, bool inputIsIdle) {
     std::uint8_t byte = bytes[0];
+    if (endsLineBegun(state, byte)) return dropped(1);
+    if (byte == '\r' || byte == '\n') return keyStep(1, keys::enter);
+    if (state.inPaste) {
+        if (byte == esc) return pasteEscapeStep(bytes, inputIsIdle);
+        if (isControl(byte)) return keyStep(1, keys::lacking);
+    }
     if (byte == esc) {
         Step step = escapeStep(bytes, inputIsIdle);
-        // Esc and "[" or "O" alone, and nothing more for a while: the two keys, not a sequence's start.
+        // Esc and "[" alone, and nothing more for a while: the two keys, not a sequence's start.
         if (step.kind == Step::incomplete && inputIsIdle)
             return bytes.size() == 2 ? keyStep(1, keys::escape) : dropped(bytes.size());
         return step;
     }
     if (byte == 0x7F) return keyStep(1, keys::backspace);
-    if (byte == '\n') return afterCarriageReturn ? dropped(1) : keyStep(1, keys::enter);
     // Narrow sets bring their accented letters whole; only UTF-8 has marks that follow a letter.
-    if (byte < 0x80) return !narrowInput && takesMark(byte) ? letterStep(bytes, inputIsIdle) : keyStep(1, byte);
-    if (narrowInput) return characterStep(1, narrowCodes[byte - 0x80]);
+    if (byte < 0x80) return !state.narrowInput && takesMark(byte) ? letterStep(bytes, inputIsIdle) : keyStep(1, byte);
+    if (state.narrowInput) return characterStep(1, state.narrowCodes[byte - 0x80]);
     Step step = utf8Step(bytes);
     if (step.kind == Step::incomplete && inputIsIdle) return dropped(bytes.size());
     return step;
@@ -297,31 +328,38 @@ Step stepAt(std::span<const std::uint8_t> bytes, bool inputIsIdle) {
 
 } // namespace
 
-void useNarrowInput(const int (&codes)[128]) {
-    narrowInput = true;
-    for (int k = 0; k < 128; ++k) narrowCodes[k] = codes[k];
+KeyDecoderState narrowKeyInput(const int (&codes)[128]) {
+    KeyDecoderState state;
+    state.narrowInput = true;
+    std::copy(std::begin(codes), std::end(codes), state.narrowCodes.begin());
+    return state;
 }
 
-void useUtf8Input() { narrowInput = false; }
-
-std::size_t decodeKeys(std::span<const std::uint8_t> bytes, bool inputIsIdle, std::vector<int>& keys) {
+std::size_t decodeKeys(KeyDecoderState& state, std::span<const std::uint8_t> bytes, bool inputIsIdle,
+                       std::vector<int>& keys) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        Step step = stepAt(bytes.subspan(at), inputIsIdle);
+        Step step = stepAt(state, bytes.subspan(at), inputIsIdle);
         if (step.kind == Step::incomplete) break;
         if (step.kind == Step::key) keys.push_back(step.code);
-        afterCarriageReturn = step.kind == Step::key && bytes[at] == '\r';
+        if (step.kind == Step::pasteStarts) state.inPaste = true;
+        if (step.kind == Step::pasteEnds) state.inPaste = false;
+        state.afterCarriageReturn = step.kind == Step::key && bytes[at] == '\r';
         at += step.length;
     }
-    // An LF after a pause is a line end of its own.
-    if (inputIsIdle) afterCarriageReturn = false;
+    // Quiet with nothing left at all: inside a paste, after its own longer wait, the closing mark
+    // that never came.
+    if (inputIsIdle && bytes.empty()) state.inPaste = false;
+    // An LF after a pause is a line end of its own; a paste's text is one, whatever pauses cut it.
+    if (inputIsIdle && !state.inPaste) state.afterCarriageReturn = false;
     return at;
 }
 
-int idleWaitMs(std::span<const std::uint8_t> pending, int sequenceWaitMs) {
-    if (pending.empty()) return afterCarriageReturn ? sequenceWaitMs : -1;
+int idleWaitMs(const KeyDecoderState& state, std::span<const std::uint8_t> pending, int sequenceWaitMs) {
+    if (pending.empty() && state.inPaste) return pasteCloseWaitMs;
+    if (pending.empty()) return state.afterCarriageReturn ? sequenceWaitMs : -1;
     // A mark comes in the same write as its letter, so a letter waits only as long as a read takes.
-    const bool heldLetter = !narrowInput && takesMark(pending[0]) &&
+    const bool heldLetter = !state.narrowInput && takesMark(pending[0]) &&
                             (pending.size() == 1 || (pending.size() == 2 && utf8Length(pending[1]) == 2));
     return heldLetter ? std::min(letterWaitMs, sequenceWaitMs) : sequenceWaitMs;
 }

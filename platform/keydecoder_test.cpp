@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/keydecoder_testing.h"
 #include "platform/keys.h"
 
 namespace {
@@ -18,30 +17,27 @@ struct Decoded {
     std::size_t used = 0;
 };
 
-// A quiet input between streams: nothing the last test left (a CR waiting for its LF) carries over.
-void startStream() {
-    std::vector<int> none;
-    platform::decodeKeys({}, true, none);
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-Decoded decode(std::string_view text, bool idle = false) {
-    startStream();
+// Each stream starts from a new state: UTF-8, no line end begun, no paste.
+Decoded decode(std::string_view text, bool idle = false, platform::KeyDecoderState state = {}) {
     Decoded d;
-    d.used = platform::decodeKeys(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), idle, d.keys);
+    d.used = platform::decodeKeys(state, bytesOf(text), idle, d.keys);
     return d;
 }
 
 // Decodes a whole stream as a backend would: pending bytes carried over, the idle flush at the end.
-std::vector<int> decodeAll(std::string_view text) {
-    Decoded d = decode(text);
-    std::vector<int> keys = d.keys;
-    std::string rest(text.substr(d.used));
-    platform::decodeKeys(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()), true, keys);
-    return keys;
+std::vector<int> decodeAll(std::string_view text, platform::KeyDecoderState state = {}) {
+    Decoded d;
+    d.used = platform::decodeKeys(state, bytesOf(text), false, d.keys);
+    platform::decodeKeys(state, bytesOf(text.substr(d.used)), true, d.keys);
+    return d.keys;
 }
 
-// One read from the terminal, and whether the input then stays quiet long enough for the idle call.
+// One read from the terminal, and whether the input then stays quiet for the sequence wait (40 ms):
+// long enough for the idle call, unless the backend waits longer (an open paste's closing mark).
 struct Read {
     std::string_view bytes;
     bool thenIdle = false;
@@ -49,21 +45,21 @@ struct Read {
 
 // Reads as the backend makes them: what a read leaves unused waits for the next one. No idle call at
 // the end unless the last read asks for it, so a key still held back is missing from the result.
-std::vector<int> decodeReads(const std::vector<Read>& reads, std::size_t* pendingAtEnd = nullptr) {
-    startStream();
+std::vector<int> decodeReads(const std::vector<Read>& reads, std::size_t* pendingAtEnd = nullptr,
+                             platform::KeyDecoderState* stateAtEnd = nullptr, platform::KeyDecoderState state = {}) {
     std::vector<int> keys;
     std::string pending;
     auto feed = [&](bool idle) {
-        std::size_t used = platform::decodeKeys(
-            std::span(reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()), idle, keys);
+        std::size_t used = platform::decodeKeys(state, bytesOf(pending), idle, keys);
         pending.erase(0, used);
     };
     for (const Read& read : reads) {
         pending += read.bytes;
         feed(false);
-        if (read.thenIdle) feed(true);
+        if (read.thenIdle && platform::idleWaitMs(state, bytesOf(pending), 40) <= 40) feed(true);
     }
     if (pendingAtEnd != nullptr) *pendingAtEnd = pending.size();
+    if (stateAtEnd != nullptr) *stateAtEnd = state;
     return keys;
 }
 
@@ -175,27 +171,61 @@ TEST(KeyDecoder, SilenceMakesALoneEscTheEscKeyAndDropsTheRest) {
         EXPECT_TRUE(d.keys.empty()) << cut.substr(1);
         EXPECT_EQ(d.used, cut.size()) << cut.substr(1);
     }
-    // Esc with only the first byte of a sequence after it: the two keys, typed one after the other.
+    // Esc with only "[" after it: the two keys, typed one after the other.
     EXPECT_EQ(decodeAll("\x1b["), (std::vector<int>{keys::escape, '['}));
-    EXPECT_EQ(decodeAll("\x1bO"), (std::vector<int>{keys::escape, 'O'}));
 }
 
-// tmux and screen pass a quick Esc and the key after it in one read: Esc, then that key, whatever it is.
+// tmux and screen pass a quick Esc and the key after it in one read: Esc, then that key, unless it is
+// a letter (below).
 TEST(KeyDecoder, EscFollowedByAnotherKeyInTheSameReadIsEscThenThatKey) {
     const struct {
         std::string_view bytes;
         std::vector<int> keys;
     } cases[] = {
-        {"\x1bx", {keys::escape, 'x'}},
         {"\x1b" "5", {keys::escape, '5'}},
         {"\x1b ", {keys::escape, ' '}},
+        {"\x1b-", {keys::escape, '-'}},
         {"\x1b\x7f", {keys::escape, keys::backspace}},
         {"\x1b\xc3\xa9", {keys::escape, 0x82}},
         {"\x1b\xe2\x94\x80", {keys::escape, 0xC4}},
-        {"\x1b" "abc\r", {keys::escape, 'a', 'b', 'c', keys::enter}},
-        {"\x1bx\x1b[A", {keys::escape, 'x', keys::up}},
+        {"\x1b" "1bc\r", {keys::escape, '1', 'b', 'c', keys::enter}},
+        {"\x1b" "5\x1b[A", {keys::escape, '5', keys::up}},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes.substr(1);
+}
+
+// Esc and a letter in one read is Alt+letter, the PC's extended key of the letter's scan code: never
+// the letter, never the Esc key. A lone Esc stays the Esc key.
+TEST(KeyDecoder, EscAndALetterTogetherIsAltLetter) {
+    const struct {
+        std::string_view bytes;
+        std::vector<int> keys;
+    } cases[] = {
+        {"\x1bt", {x(20)}},
+        {"\x1bT", {x(20)}},
+        {"\x1b" "a", {x(30)}},
+        {"\x1b" "A", {x(30)}},
+        {"\x1b" "c", {x(46)}},
+        {"\x1bq", {x(16)}},
+        {"\x1bp", {x(25)}},
+        {"\x1bz", {x(44)}},
+        {"\x1bm", {x(50)}},
+        {"\x1bO", {x(24)}}, // Alt+O, once nothing more came to make it the start of a sequence
+        {"\x1b" "abc\r", {x(30), 'b', 'c', keys::enter}},
+        {"\x1bx\x1b[A", {x(45), keys::up}},
+        {"\x1b\x1bt", {keys::escape, x(20)}},
+        {"t\x1b", {'t', keys::escape}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes.substr(1);
+    // The PC's keyboard rows: Q to P are 16 to 25, A to L 30 to 38, Z to M 44 to 50.
+    const std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const int firstCode[] = {16, 30, 44};
+    for (int row = 0; row < 3; ++row)
+        for (std::size_t at = 0; at < rows[row].size(); ++at)
+            EXPECT_EQ(keys::altLetter(rows[row][at]), x(firstCode[row] + static_cast<int>(at))) << rows[row][at];
+    // Split by the read, the two still make Alt+letter; a pause between them makes two keys.
+    EXPECT_EQ(decodeReads({{"\x1b"}, {"t", true}}), std::vector<int>{x(20)});
+    EXPECT_EQ(decodeReads({{"\x1b", true}, {"t", true}}), (std::vector<int>{keys::escape, 't'}));
 }
 
 TEST(KeyDecoder, EscFollowedByAControlByteIsTheEscKey) {
@@ -231,10 +261,10 @@ TEST(KeyDecoder, GarbageNeverGrowsPendingPastTheBound) {
     std::string bytes = "\x1b[";
     std::vector<int> keys;
     std::size_t pendingMax = 0;
+    platform::KeyDecoderState state;
     for (int i = 0; i < 100; ++i) {
         bytes += '1';
-        std::size_t used = platform::decodeKeys(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), false, keys);
+        std::size_t used = platform::decodeKeys(state, bytesOf(bytes), false, keys);
         bytes.erase(0, used);
         pendingMax = std::max(pendingMax, bytes.size());
     }
@@ -312,18 +342,82 @@ const ReadsCase compositionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Compositions, KeyReads, ::testing::ValuesIn(compositionCases),
                          caseName);
 
+// Text pasted between the terminal's marks: every line end one Enter, whichever of CR LF, CR CR (tmux's
+// paste-buffer -p turns each LF into CR), a lone CR or a lone LF it is, however reads and pauses cut
+// it; every other control character is refused (the lacking key, which entries answer with the bell).
+const ReadsCase pasteCases[] = {
+    {"crLf", {{"\x1b[200~a\r\nb\r\n\x1b[201~", true}}, {'a', enter, 'b', enter}},
+    {"crCrAsTmuxPastesCrLf", {{"\x1b[200~30-06\r\r150\r\r\x1b[201~", true}}, {'3', '0', '-', '0', '6', enter, '1', '5', '0', enter}},
+    {"loneCr", {{"\x1b[200~a\rb\x1b[201~", true}}, {'a', enter, 'b'}},
+    {"loneLf", {{"\x1b[200~a\nb\x1b[201~", true}}, {'a', enter, 'b'}},
+    {"twoLfs", {{"\x1b[200~a\n\nb\x1b[201~", true}}, {'a', enter, enter, 'b'}},
+    {"lfThenCr", {{"\x1b[200~a\n\rb\x1b[201~", true}}, {'a', enter, enter, 'b'}},
+    {"threeCrsArePairAndLone", {{"\x1b[200~a\r\r\rb\x1b[201~", true}}, {'a', enter, enter, 'b'}},
+    {"emptyLineThroughTmux", {{"\x1b[200~a\r\r\r\rb\x1b[201~", true}}, {'a', enter, enter, 'b'}},
+    {"crLfLf", {{"\x1b[200~a\r\n\nb\x1b[201~", true}}, {'a', enter, enter, 'b'}},
+    {"crCrSplitByTheRead", {{"\x1b[200~a\r"}, {"\rb\x1b[201~", true}}, {'a', enter, 'b'}},
+    {"crCrSplitByAPause", {{"\x1b[200~a\r", true}, {"\rb\x1b[201~", true}}, {'a', enter, 'b'}},
+    {"crLfSplitByAPause", {{"\x1b[200~a\r", true}, {"\nb\x1b[201~", true}}, {'a', enter, 'b'}},
+    {"marksCutByReads", {{"\x1b[20"}, {"0~a\r\r\x1b[2"}, {"01~", true}}, {'a', enter}},
+    {"controlsRefused", {{"\x1b[200~a\tb\x03" "c\x7f\x08\x1a" "d\x1b" "e\x1b[201~", true}},
+     {'a', lacking, 'b', lacking, 'c', lacking, lacking, lacking, 'd', lacking, 'e'}},
+    {"sequenceInsideIsText", {{"\x1b[200~\x1b[A\x1b[201~", true}}, {lacking, '[', 'A'}},
+    {"charactersAsTyped", {{"\x1b[200~\xc3\xa9\xe2\x82\xac" "e\xcc\x81\x1b[201~", true}}, {0x82, lacking, 130}},
+    {"afterTheCloseTodaysRules", {{"\x1b[200~a\x1b[201~\r\r\x03\x1bt", true}}, {'a', enter, enter, keys::ctrlC, x(20)}},
+    {"twoPastes", {{"\x1b[200~1\r\x1b[201~x\x1b[200~\r2\x1b[201~", true}}, {'1', enter, 'x', enter, '2'}},
+};
+INSTANTIATE_TEST_SUITE_P(Pastes, KeyReads, ::testing::ValuesIn(pasteCases), caseName);
+
+// The state says what the next call must know, and nothing more is kept anywhere: a paste stays
+// open across an idle input, and the same state and bytes give the same keys.
+TEST(KeyDecoder, ThePasteIsTheCallersStateAndOutlastsAPause) {
+    platform::KeyDecoderState state;
+    std::vector<int> keys;
+    EXPECT_EQ(platform::decodeKeys(state, bytesOf("\x1b[200~1\r"), true, keys), 8u);
+    EXPECT_TRUE(state.inPaste);
+    EXPECT_TRUE(state.afterCarriageReturn);
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), 1000); // the closing mark's wait
+    platform::KeyDecoderState copy = state;
+    std::vector<int> again;
+    platform::decodeKeys(state, bytesOf("\r\t"), true, keys);
+    platform::decodeKeys(copy, bytesOf("\r\t"), true, again);
+    EXPECT_EQ(keys, (std::vector<int>{'1', enter, lacking}));
+    EXPECT_EQ(again, std::vector<int>{lacking});
+    EXPECT_TRUE(state.inPaste);
+    // A closing mark still cut off waits for the rest; idle, its Esc is refused and the rest typed.
+    Decoded cut = decode("\x1b[20", false, state);
+    EXPECT_EQ(cut.used, 0u);
+    EXPECT_EQ(decode("\x1b[20", true, state).keys, (std::vector<int>{lacking, '[', '2', '0'}));
+    EXPECT_TRUE(state.inPaste);
+}
+
+// A paste whose closing mark never comes ends after the backend's wait for it, an idle call with
+// nothing pending: from then on Ctrl+C and two CRs are keys again.
+TEST(KeyDecoder, APasteWithoutItsClosingMarkEndsAfterItsWait) {
+    platform::KeyDecoderState state;
+    std::vector<int> keys;
+    platform::decodeKeys(state, bytesOf("\x1b[200~1\r"), false, keys);
+    ASSERT_TRUE(state.inPaste);
+    platform::decodeKeys(state, {}, true, keys);
+    EXPECT_FALSE(state.inPaste);
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), -1);
+    platform::decodeKeys(state, bytesOf("\x03\r\r"), true, keys);
+    EXPECT_EQ(keys, (std::vector<int>{'1', enter, keys::ctrlC, enter, enter}));
+}
+
 // A lone CR gives its Enter in the read that brings it, never held back for the LF that may follow.
 TEST(KeyDecoder, ALoneCrIsEnterAtOnceAndWaitsOnlyUntilTheInputIsQuiet) {
     std::size_t pending = 99;
-    EXPECT_EQ(decodeReads({{"ab\r"}}, &pending), (std::vector<int>{'a', 'b', enter}));
+    platform::KeyDecoderState state;
+    EXPECT_EQ(decodeReads({{"ab\r"}}, &pending, &state), (std::vector<int>{'a', 'b', enter}));
     EXPECT_EQ(pending, 0u);
-    EXPECT_EQ(platform::idleWaitMs({}, 40), 40);
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), 40);
     std::vector<int> none;
-    platform::decodeKeys({}, true, none);
+    platform::decodeKeys(state, {}, true, none);
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(platform::idleWaitMs({}, 40), -1);
-    EXPECT_EQ(decodeReads({{"\r\n"}}), std::vector<int>{enter});
-    EXPECT_EQ(platform::idleWaitMs({}, 40), -1);
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), -1);
+    EXPECT_EQ(decodeReads({{"\r\n"}}, nullptr, &state), std::vector<int>{enter});
+    EXPECT_EQ(platform::idleWaitMs(state, {}, 40), -1);
 }
 
 // The backend's wait for more input: none with nothing pending, the sequence wait for what a
@@ -336,12 +430,10 @@ TEST(KeyDecoder, AHeldLetterWaitsLessThanACutOffSequence) {
         {"", -1},          {"e", 10},       {"E", 10},     {"e\xcc", 10}, {"\x1b", 40},
         {"\x1b[1;5", 40}, {"\xc3", 40},    {"\xe2\x94", 40}, {"ex", 40},
     };
-    startStream();
-    for (const auto& c : cases) {
-        auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(c.pending.data()), c.pending.size());
-        EXPECT_EQ(platform::idleWaitMs(bytes, 40), c.waitMs) << testing::PrintToString(std::string(c.pending));
-    }
-    EXPECT_EQ(platform::idleWaitMs(std::span(reinterpret_cast<const std::uint8_t*>("e"), 1), 5), 5);
+    const platform::KeyDecoderState state;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::idleWaitMs(state, bytesOf(c.pending), 40), c.waitMs) << testing::PrintToString(std::string(c.pending));
+    EXPECT_EQ(platform::idleWaitMs(state, bytesOf("e"), 5), 5);
 }
 
 // A letter a mark can change waits only for the next byte or for quiet; every other key goes at once.
@@ -358,12 +450,14 @@ TEST(KeyDecoder, OnlyALastLetterThatTakesAMarkIsHeldBack) {
 TEST(KeyDecoder, NarrowInputComposesNothingAndHoldsNothingBack) {
     int codes[128];
     for (int k = 0; k < 128; ++k) codes[k] = platform::cp437FromUnicode(static_cast<char32_t>(0x80 + k));
-    platform::useNarrowInput(codes);
+    const platform::KeyDecoderState narrow = platform::narrowKeyInput(codes);
     std::size_t pending = 1;
-    std::vector<int> keys = decodeReads({{"e"}}, &pending);
-    platform::useUtf8Input();
+    std::vector<int> keys = decodeReads({{"e"}}, &pending, nullptr, narrow);
     EXPECT_EQ(keys, std::vector<int>{'e'});
     EXPECT_EQ(pending, 0u);
+    EXPECT_EQ(platform::idleWaitMs(narrow, bytesOf("e"), 40), 40);
+    // Narrow bytes are characters inside a paste too.
+    EXPECT_EQ(decodeAll("\x1b[200~\xe9\r\r\x1b[201~", narrow), (std::vector<int>{0x82, enter}));
 }
 
 TEST(KeyDecoder, AMixedStreamInOrder) {

@@ -30,7 +30,16 @@ constexpr int ctrlEnd = extended(117);
 constexpr int f1 = extended(59); // F1 to F10 are 59 to 68
 constexpr int f11 = extended(133);
 constexpr int f12 = extended(134);
-// A character typed that code page 437 has no code for: no key of the PC, only something to refuse.
+// Alt with a letter (either case) is an extended key too: the letter's scan code, the key's place on
+// the PC's keyboard, from Q (16) to M (50).
+constexpr int letterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr bool isLetter(int code) { return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z'); }
+// Alt+letter, for a letter (isLetter).
+constexpr int altLetter(int letter) { return extended(letterScanCodes[(letter | 0x20) - 'a']); }
+
+// A character typed that code page 437 has no code for, or a control character inside a paste: no key
+// of the PC, only something to refuse with the bell.
 constexpr int lacking = extended(254);
 
 } // namespace keys

@@ -59,7 +59,7 @@ bool namesUtf8(const char* name) {
 
 } // namespace
 
-bool useLocaleCharset(const TerminalFacts& facts) {
+bool useLocaleCharset(const TerminalFacts& facts, KeyDecoderState& keyInput) {
     if (namesUtf8(localeName())) return true;
     // The programs' own text handling stays in the C locale; only the set's facts are taken from it.
     if (::setlocale(LC_CTYPE, "") == nullptr) ::setlocale(LC_CTYPE, "C");
@@ -80,7 +80,7 @@ bool useLocaleCharset(const TerminalFacts& facts) {
     ::setlocale(LC_CTYPE, "C");
     useNarrowGlyphs(nativeByte, facts.lineDrawingPairs, facts.enterLineDrawing, facts.leaveLineDrawing,
                     facts.setUpLineDrawing);
-    useNarrowInput(typed);
+    keyInput = narrowKeyInput(typed);
     return false;
 }
 

@@ -1,14 +1,19 @@
-// The real printer port: the route to the printer chosen at first use, a device, FIFO or file written
-// one byte at a time, or a CUPS destination that takes each job whole.
+// The real printer port: the route to the printer chosen at first use; a card appended whole to a
+// file under its lock, written byte by byte to a device or FIFO, or sent to a CUPS destination as
+// one job.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -45,13 +50,20 @@ constexpr PathForm pathForms[] = {
 
 const char* environmentValue(const char* variable) { return std::getenv(variable); }
 
+// How long a card may wait for a CUPS scheduler in all (10 seconds), and a look at a chosen queue at
+// the start (2 seconds). libcups's own wait of up to a second for a "100 Continue" to a request sent
+// as the time runs out is not bounded by the deadline, so the card's deadline leaves that second.
+constexpr auto cardWait = std::chrono::seconds(9);
+constexpr auto startWait = std::chrono::seconds(2);
+
 bool toQueue = false;
-std::string destinationName;
+std::string queueName;       // the CUPS destination the card goes to
+std::string destinationName; // the destination as the reports name it, with where it came from
 std::string refusalReason;
-std::string jobBytes; // a CUPS job's bytes until it ends
 
 int port = -1;
 bool portIsDevice = false; // a character device answers status requests; a FIFO or a file does not
+bool portIsFile = false;   // a plain file takes each card whole, under its lock
 bool abortOnError = false;
 bool closeRegistered = false;
 
@@ -105,7 +117,76 @@ int openPath(const char* path, Missing missing) {
     if (S_ISREG(info.st_mode)) openFlags |= O_APPEND;
     ::fcntl(fd, F_SETFL, openFlags);
     portIsDevice = S_ISCHR(info.st_mode);
+    portIsFile = S_ISREG(info.st_mode);
     return fd;
+}
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+// A name or the printer's words as a failure report shows them.
+std::string shown(std::string_view text) { return escapedForMessage(text); }
+
+// Appends the card to a plain file in one write under an exclusive lock, so that cards of runs
+// printing to the file at the same moment never mix. A write that fails partway is cut back to the
+// size before the card, so the file never keeps a piece of one.
+PrinterStatus appendWhole(int fd, std::string_view card, std::string& reason) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) break; // a file system without locks still takes the card
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < card.size()) {
+        const ssize_t wrote = ::write(fd, card.data() + done, card.size() - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) continue;
+        error = wrote < 0 ? errno : EIO;
+        break;
+    }
+    const bool cutBack = error == 0 || (sized && ::ftruncate(fd, before.st_size) == 0);
+    ::flock(fd, LOCK_UN);
+    if (error == 0) return PrinterStatus::ok;
+    reason = systemReason(error);
+    if (!cutBack) reason += "; the part written could not be cut away";
+    return printerFailureOf(error, -1);
+}
+
+// A device or FIFO takes the card one byte at a time, as a port is written. The system's words for a
+// failure go with it, except on a printer port, whose status lines say it better (its ENOSPC is paper).
+PrinterStatus writeBytes(int fd, std::string_view card, std::string& reason) {
+    for (char code : card) {
+        for (;;) {
+            const ssize_t done = ::write(fd, &code, 1);
+            if (done == 1) break;
+            if (done == 0) return PrinterStatus::unavailable;
+            if (errno == EINTR) continue;
+            const int error = errno;
+            int status = 0;
+            if (!portIsDevice || ::ioctl(fd, LPGETSTATUS, &status) != 0) status = -1;
+            if (status < 0) reason = systemReason(error);
+            return printerFailureOf(error, status);
+        }
+    }
+    return PrinterStatus::ok;
+}
+
+// Where a choice came from, as the reports say it after the destination's name.
+std::string fromOrigin(const std::string& origin) { return origin.empty() ? std::string() : ", from " + origin; }
+
+// The port closed after a card that was not taken; the name and the words of the failure stay for
+// its report.
+void closePort() {
+    toQueue = false;
+    if (port < 0) return;
+    if (abortOnError) ::ioctl(port, LPABORT, 0);
+    ::close(port);
+    port = -1;
+    abortOnError = false;
+    portIsDevice = false;
+    portIsFile = false;
 }
 
 bool openPorts() {
@@ -114,53 +195,68 @@ bool openPorts() {
     destinationName.clear();
     for (const auto& path : paths) {
         if ((port = openPath(path.c_str(), Missing::fails)) >= 0) {
-            destinationName = path;
+            destinationName = shown(path);
             return true;
         }
-        destinationName += (destinationName.empty() ? "" : ", ") + path;
+        destinationName += (destinationName.empty() ? "" : ", ") + shown(path);
     }
+    if (refusalReason.empty()) refusalReason = "no CUPS default and no printer device";
     return false;
 }
 
-bool openRoute(const PrinterRoute& route) {
+bool openRoute(const PrinterRoute& route, const CupsWait& wait) {
+    refusalReason.clear();
     switch (route.kind) {
     case RouteKind::path:
-        destinationName = route.name;
-        return (port = openPath(route.name.c_str(), Missing::isMade)) >= 0;
+        destinationName = shown(route.name) + fromOrigin(route.origin);
+        port = openPath(route.name.c_str(), Missing::isMade);
+        if (port < 0) refusalReason = systemReason(errno);
+        return port >= 0;
     case RouteKind::queue:
-        destinationName = route.name;
+        queueName = route.name;
+        destinationName = shown(route.name) + fromOrigin(route.origin);
         toQueue = true;
         return true;
     case RouteKind::cupsDefaultThenPorts:
-        destinationName = cupsDefaultDestination();
-        toQueue = !destinationName.empty();
+        // A scheduler that does not answer is said if no port opens either; a stop asked for while
+        // it was asked sends the card nowhere.
+        queueName = cupsDefaultDestination(wait, refusalReason);
+        refusalReason = shown(refusalReason);
+        if (wait.stopRequested != nullptr && wait.stopRequested()) return false;
+        destinationName = queueName.empty() ? "the CUPS default" : shown(queueName) + ", the CUPS default";
+        toQueue = !queueName.empty();
         return toQueue || openPorts();
     }
     return false;
 }
 
-bool openPrinter() {
-    const PrinterRoute route = choosePrinterRoute(chosenDestination, environmentValue);
-    if (!openRoute(route)) return false;
-    // The kernel's drivers retry a failing printer for ever unless told to give up with an error.
-    abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
-    // A FIFO whose reader, or a scheduler that, went away, or a file past the size limit, must give
-    // an error, not end the program.
+// A FIFO whose reader, or a scheduler that, went away, or a file past the size limit, must give an
+// error, not end the program: asked before anything is written, a kept card included.
+void writeErrorsAsErrors() {
     for (int number : {SIGPIPE, SIGXFSZ}) {
         struct sigaction current {};
         ::sigaction(number, nullptr, &current);
         if (current.sa_handler == SIG_DFL) ::signal(number, SIG_IGN);
     }
+}
+
+bool openPrinter(const CupsWait& wait) {
+    const PrinterRoute route = choosePrinterRoute(chosenDestination, environmentValue);
+    if (!openRoute(route, wait)) return false;
+    // The kernel's drivers retry a failing printer for ever unless told to give up with an error.
+    abortOnError = portIsDevice && ::ioctl(port, LPABORT, 1) == 0;
     if (!closeRegistered) std::atexit(printerClose);
     closeRegistered = true;
     return true;
 }
 
 // A value that may be a path; home is where "~/" leads.
-PrinterRoute routeOf(std::string_view value, const char* home) {
-    if (std::optional<std::string> path = printerPathOf(value, home)) return {RouteKind::path, *path};
-    return {RouteKind::queue, std::string(value)};
+PrinterRoute routeOf(std::string_view value, const char* home, const char* origin) {
+    if (std::optional<std::string> path = printerPathOf(value, home)) return {RouteKind::path, *path, origin};
+    return {RouteKind::queue, std::string(value), origin};
 }
+
+bool isUnderDev(const std::string& path) { return path.starts_with("/dev/"); }
 
 // The terminal the program draws on: /dev/tty, or the device of a standard stream that is one.
 bool isOwnTerminal(const struct stat& info) {
@@ -181,11 +277,20 @@ std::string folderOf(const std::string& path) {
 // The choice the program's user made on purpose, if any: the command line, then the program's own
 // variable. The desk's general settings (LPDEST, PRINTER, the CUPS default) come after it.
 std::optional<PrinterRoute> deliberateRoute(std::string_view chosen, const char* (*lookup)(const char* variable)) {
-    if (!chosen.empty()) return routeOf(chosen, lookup("HOME"));
+    if (!chosen.empty()) return routeOf(chosen, lookup("HOME"), "-P");
     const char* value = ownVariable == nullptr ? nullptr : lookup(ownVariable);
     if (value == nullptr || *value == '\0') return std::nullopt;
-    return routeOf(value, lookup("HOME"));
+    return routeOf(value, lookup("HOME"), ownVariable);
 }
+
+// The folder nearest the path that exists, for telling a missing folder from a file in its place.
+std::string nearestExisting(std::string folder) {
+    struct stat info {};
+    while (::stat(folder.c_str(), &info) != 0 && errno == ENOTDIR) folder = folderOf(folder);
+    return folder;
+}
+
+CupsWait startLook() { return {std::chrono::steady_clock::now() + startWait, nullptr}; }
 
 } // namespace
 
@@ -193,22 +298,52 @@ std::optional<std::string> printerPathOf(std::string_view value, const char* hom
     for (const PathForm& form : pathForms) {
         if (!value.starts_with(form.start)) continue;
         if (!form.fromHome) return std::string(value);
-        return std::string(home == nullptr ? "" : home) + std::string(value.substr(1));
+        if (home == nullptr || *home == '\0') return std::string();
+        return std::string(home) + std::string(value.substr(1));
     }
     return std::nullopt;
 }
 
-PrinterChoice checkPrinterPath(const std::string& path) {
+PrinterChoice checkPrinterPath(const std::string& path, std::string& folder) {
+    folder = folderOf(path);
+    if (path.empty()) return PrinterChoice::noHome;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (isOwnTerminal(info)) return PrinterChoice::ownTerminal;
-        if (S_ISDIR(info.st_mode) || ::access(path.c_str(), W_OK) != 0) return PrinterChoice::notWritable;
+        if (S_ISDIR(info.st_mode)) return PrinterChoice::isAFolder;
+        if (::access(path.c_str(), W_OK) != 0) return PrinterChoice::notWritable;
         return PrinterChoice::usable;
     }
-    const std::string folder = folderOf(path);
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return PrinterChoice::missingFolder;
+    // Devices are the system's to make: a missing one is a printer not plugged in, not a file to make.
+    if (isUnderDev(path)) {
+        folder = path;
+        return PrinterChoice::missingDevice;
+    }
+    if (::stat(folder.c_str(), &info) != 0 && errno == ENOTDIR) {
+        folder = nearestExisting(folder);
+        return PrinterChoice::notAFolder;
+    }
+    if (::stat(folder.c_str(), &info) != 0) return PrinterChoice::missingFolder;
+    if (!S_ISDIR(info.st_mode)) return PrinterChoice::notAFolder;
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return PrinterChoice::readOnlyFolder;
     return PrinterChoice::usable;
+}
+
+std::string escapedForMessage(std::string_view text) {
+    std::string shownText;
+    for (char code : text) {
+        const unsigned char byte = static_cast<unsigned char>(code);
+        if (byte == '\\') {
+            shownText += "\\\\";
+        } else if (byte < 32 || byte == 127) {
+            const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                                   static_cast<char>('0' + (byte & 7))};
+            shownText.append(digits, sizeof digits);
+        } else {
+            shownText += code;
+        }
+    }
+    return shownText;
 }
 
 PrinterChoiceCheck checkChosenPrinter() {
@@ -216,11 +351,13 @@ PrinterChoiceCheck checkChosenPrinter() {
     check.fromCommandLine = !chosenDestination.empty();
     const std::optional<PrinterRoute> route = deliberateRoute(chosenDestination, environmentValue);
     if (!route) return check;
-    check.name = route->name;
+    check.chosen = shown(check.fromCommandLine ? chosenDestination : std::string(environmentValue(ownVariable)));
+    check.name = shown(route->name);
     if (route->kind == RouteKind::path) {
-        check.verdict = checkPrinterPath(route->name);
-        check.folder = folderOf(route->name);
-    } else if (cupsKnowsDestination(route->name) == QueueKnown::no) {
+        std::string folder;
+        check.verdict = checkPrinterPath(route->name, folder);
+        check.folder = shown(folder);
+    } else if (cupsKnowsDestination(route->name, startLook()) == QueueKnown::no) {
         // A scheduler that does not answer now may by the time the card is done.
         check.verdict = PrinterChoice::unknownQueue;
     }
@@ -240,52 +377,55 @@ PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(c
     if (std::optional<PrinterRoute> route = deliberateRoute(chosen, lookup)) return *route;
     for (const char* variable : deskVariables) {
         const char* value = lookup(variable);
-        if (value != nullptr && *value != '\0') return {RouteKind::queue, value};
+        if (value != nullptr && *value != '\0') return {RouteKind::queue, value, variable};
     }
-    return {RouteKind::cupsDefaultThenPorts, {}};
+    return {RouteKind::cupsDefaultThenPorts, {}, {}};
 }
 
-PrinterStatus printerSend(std::uint8_t byte) {
-    // Open means a port or a queue: a route that failed left neither, so the next byte tries again.
-    if (port < 0 && !toQueue && !openPrinter()) return PrinterStatus::unavailable;
+PrinterStatus printerSendCard(std::string_view card, std::string_view title, bool (*stopRequested)()) {
+    const CupsWait wait{std::chrono::steady_clock::now() + cardWait, stopRequested};
+    writeErrorsAsErrors();
+    // Open means a port or a queue: a route that failed left neither, so the next card tries again.
+    if (port < 0 && !toQueue && !openPrinter(wait)) {
+        const bool stopped = wait.stopRequested != nullptr && wait.stopRequested();
+        return stopped ? PrinterStatus::stopped : PrinterStatus::unavailable;
+    }
+    PrinterStatus status = PrinterStatus::ok;
     if (toQueue) {
-        // Read at the job's first byte, so a queue that cannot print is reported where a port would be.
-        if (jobBytes.empty()) {
-            const PrinterStatus status = cupsDestinationStatus(destinationName, refusalReason);
-            if (status != PrinterStatus::ok) return status;
-        }
-        jobBytes.push_back(static_cast<char>(byte));
-        return PrinterStatus::ok;
+        status = cupsPrintJob(queueName, title, card, wait, refusalReason);
+        refusalReason = shown(refusalReason);
+    } else if (portIsFile) {
+        status = appendWhole(port, card, refusalReason);
+    } else {
+        refusalReason.clear();
+        status = writeBytes(port, card, refusalReason);
     }
-    for (;;) {
-        ssize_t done = ::write(port, &byte, 1);
-        if (done == 1) return PrinterStatus::ok;
-        if (done == 0) return PrinterStatus::unavailable;
-        if (errno == EINTR) continue;
-        int error = errno;
-        int status = 0;
-        if (!portIsDevice || ::ioctl(port, LPGETSTATUS, &status) != 0) status = -1;
-        return printerFailureOf(error, status);
-    }
+    if (status != PrinterStatus::ok) closePort();
+    return status;
 }
 
-PrinterStatus printerEndJob(std::string_view title) {
-    if (!toQueue || jobBytes.empty()) return PrinterStatus::ok;
-    std::string bytes;
-    bytes.swap(jobBytes);
-    return cupsPrintJob(destinationName, title, bytes, refusalReason);
+PrinterStatus printerKeepCard(const std::string& path, std::string_view card, std::string& fullPath) {
+    destinationName = shown(path);
+    refusalReason.clear();
+    writeErrorsAsErrors();
+    // Non-blocking for the open alone, so a FIFO of that name without a reader fails at once.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        refusalReason = systemReason(errno);
+        return PrinterStatus::unavailable;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const PrinterStatus status = appendWhole(fd, card, refusalReason);
+    ::close(fd);
+    if (status != PrinterStatus::ok) return status;
+    char resolved[PATH_MAX];
+    fullPath = shown(::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path);
+    return status;
 }
 
 void printerClose() {
-    jobBytes.clear();
     refusalReason.clear();
-    toQueue = false;
-    if (port < 0) return;
-    if (abortOnError) ::ioctl(port, LPABORT, 0);
-    ::close(port);
-    port = -1;
-    abortOnError = false;
-    portIsDevice = false;
+    closePort();
 }
 
 void setPrinterDestination(const char* destination) { chosenDestination = destination; }

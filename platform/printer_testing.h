@@ -25,16 +25,23 @@ PrinterStatus printerFailureOf(int error, int lpStatus);
 enum class RouteKind { path, queue, cupsDefaultThenPorts };
 struct PrinterRoute {
     RouteKind kind;
-    std::string name; // the path or the destination; empty for the default
+    std::string name;   // the path or the destination; empty for the default
+    std::string origin; // where the choice came from: "-P" or the variable's name; empty for the default
 };
 PrinterRoute choosePrinterRoute(std::string_view chosen, const char* (*lookup)(const char* variable));
 
 // The path a chosen value names ("/", "./", "../" or "~/" first, "~" taken from home), or nothing
-// when it names a CUPS destination. A "~/" path without a home is taken from the root.
+// when it names a CUPS destination. A "~/" path without a home (unset or empty) is the empty path,
+// which names no file.
 std::optional<std::string> printerPathOf(std::string_view value, const char* home);
 
-// Whether a path could take the card, looked at without opening or making anything.
-PrinterChoice checkPrinterPath(const std::string& path);
+// Whether a path could take the card, looked at without opening or making anything; folder gets the
+// folder (or, for a missing device, the path) that the verdict is about.
+PrinterChoice checkPrinterPath(const std::string& path, std::string& folder);
+
+// A text for a message with every control character (codes 0 to 31 and 127) written as a backslash
+// and three octal digits, and a backslash as two, so that nothing in it acts on the terminal.
+std::string escapedForMessage(std::string_view text);
 
 // A queue's words for a refusal: its state message, then its state reasons (keywords joined by
 // ","), "none" and one that only repeats the message left out, all joined by ", ".

@@ -16,25 +16,27 @@ constexpr int pauseMark = -1;
 
 struct Options {
     bool consoleIsTerminal = true;
-    long printerFailAt = -1;  // index of the first byte the printer refuses; -1 never
-    platform::PrinterStatus printerFailure = platform::PrinterStatus::ioError;
-    platform::PrinterStatus printerJobFailure = platform::PrinterStatus::ok; // what ending a job gives
+    platform::PrinterStatus printerFailure = platform::PrinterStatus::ok; // what a refused card gives; ok: none
+    int printerRefusals = -1;       // cards refused before the printer is mended; -1 every card
+    bool printerWaits = false;      // the printer keeps the program waiting: a Ctrl+C next in the keys stops it
     std::string printerDestination; // the printer's name in failure reports
     std::string printerReason;      // the printer's words for a refusal in failure reports
-    int printerRefusals = -1;       // refusals (bytes and job ends) before the printer is mended; -1 never
+    platform::PrinterStatus keepFailure = platform::PrinterStatus::ok; // what keeping a card in a file gives
+    std::string keptFolder = "/desk"; // the folder a kept card's full path names
     std::string workDir;      // the child changes to this folder first when not empty
 };
 
 struct PrinterJob {
-    std::size_t end;   // the printer's byte count when the job ended
+    std::size_t end;   // the printer's byte count when the card was taken
     std::string title;
 };
 
 struct Transcript {
     std::vector<platform::Screen> waits; // the screen at each key wait, in order
     platform::Screen final;              // the screen when the program ended
-    std::string printer;                 // every byte the printer took
-    std::vector<PrinterJob> printerJobs; // every job ended, in order
+    std::string printer;                 // every card the printer took, in order
+    std::vector<PrinterJob> printerJobs; // every card taken, in order
+    std::string kept;                    // every card kept in a file
     int bells = 0;
     int status = -1;                     // exit status given to endProgram
     bool ranOutOfKeys = false;           // the program waited for a key after the script's last

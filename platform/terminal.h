@@ -18,6 +18,10 @@ void ringBell();
 // Draws the changed cells now, without waiting for a key.
 void showScreen();
 
+// Takes in what the terminal has sent, without waiting: true when Ctrl+C is among the keys typed
+// and not yet taken, for breaking off a wait that reads no keys (a printer's).
+bool breakKeyTyped();
+
 // Pauses briefly and throws away every key typed so far.
 void discardTypedKeys();
 

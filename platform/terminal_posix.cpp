@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,12 @@ using namespace platform::realterminal;
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int escapeWaitMs = 40;
 
+// Pasted text comes between marks (bracketed paste), so that its line ends and control characters are
+// taken as text, not as keys; asked for whenever the program takes the terminal, given up whenever it
+// gives it back. A terminal that does not know the mode ignores both.
+constexpr char pasteMarksOn[] = "\x1b[?2004h";
+constexpr char pasteMarksOff[] = "\x1b[?2004l";
+
 // SGR reset, cursor shown, then below the last screen so the shell's prompt comes under it. The normal
 // end puts the prompt nearer (placePromptAfterScreen); a signal's handler can only send this fixed form.
 constexpr char belowTheScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
@@ -47,6 +54,7 @@ volatile sig_atomic_t cleanupDone = 0;
 platform::Frame front;
 std::string output;              // the bytes of one drawing, sent in one write
 std::vector<std::uint8_t> input; // bytes read but not yet decoded (an incomplete sequence)
+platform::KeyDecoderState keyInput; // what the decoding of input carries from one read to the next
 std::vector<int> typed;          // decoded keys not yet taken
 std::size_t nextTyped = 0;
 bool bellPending = false;
@@ -84,6 +92,7 @@ void restoreTerminal() {
     // A signal in the middle of a drawing may find the terminal in its line-drawing set.
     std::string_view leave = platform::leaveLineDrawing();
     writeUntilRefused(leave.data(), leave.size());
+    writeUntilRefused(pasteMarksOff, sizeof pasteMarksOff - 1);
     writeUntilRefused(restoreSequence, std::strlen(restoreSequence));
     ::tcsetattr(ttyFd, TCSANOW, &savedModes);
 }
@@ -171,6 +180,13 @@ void writeWaitingForRoom(const char* bytes, std::size_t size, bool endWhenGone =
     }
 }
 
+// Raw mode and the paste marks: at the start and again after every stop.
+bool takeTerminal() {
+    if (!enterRawMode()) return false;
+    writeWaitingForRoom(pasteMarksOn, sizeof pasteMarksOn - 1);
+    return true;
+}
+
 void readWindowSize() {
     winsize size{};
     if (::ioctl(ttyFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -229,7 +245,7 @@ void handleWakeups() {
         // program leaves the terminal to the shell until it is brought to the foreground (SIGCONT again).
         inBackground = !inForeground();
         if (!inBackground) {
-            enterRawMode();
+            takeTerminal();
             afterResize();
         }
     }
@@ -239,7 +255,7 @@ void handleWakeups() {
 }
 
 void decodeInput(bool idle) {
-    std::size_t used = platform::decodeKeys(input, idle, typed);
+    std::size_t used = platform::decodeKeys(keyInput, input, idle, typed);
     input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
@@ -295,7 +311,7 @@ bool terminalTypeFits() {
                      name, type);
         return false;
     }
-    platform::useLocaleCharset(facts);
+    platform::useLocaleCharset(facts, keyInput);
     platform::useTerminalAbilities(facts.erasesInBackground);
     return true;
 }
@@ -331,7 +347,7 @@ bool startTerminal() {
     output.reserve(8192);
     input.reserve(platform::maxPendingKeyBytes + 4096);
     installHandlers();
-    if (!enterRawMode()) return abandonStart("cannot set up the terminal", errno);
+    if (!takeTerminal()) return abandonStart("cannot set up the terminal", errno);
     std::atexit(atExit);
     readWindowSize();
     // No alternate screen: what the terminal showed scrolls up into its scrollback, and the program's
@@ -353,7 +369,7 @@ int waitKey() {
         if (keyWaiting()) return takeKey();
         draw();
         pollfd fds[2] = {{ttyFd, POLLIN, 0}, {wakeupFd(), POLLIN, 0}};
-        int timeout = platform::idleWaitMs(input, escapeWaitMs);
+        int timeout = platform::idleWaitMs(keyInput, input, escapeWaitMs);
         int ready = ::poll(fds, 2, timeout);
         if (ready < 0) continue; // EINTR: a signal; its wake-up byte is in the pipe
         if (ready == 0) {
@@ -371,6 +387,12 @@ int waitKey() {
 
 void ringBell() { bellPending = true; }
 
+bool breakKeyTyped() {
+    while (readInput()) {
+    }
+    return std::find(typed.begin() + static_cast<std::ptrdiff_t>(nextTyped), typed.end(), keys::ctrlC) != typed.end();
+}
+
 void showScreen() {
     if (wakeupPending()) handleWakeups();
     draw();
@@ -386,6 +408,9 @@ void discardTypedKeys() {
     input.clear();
     typed.clear();
     nextTyped = 0;
+    // A paste whose closing mark went with the rest must not hold the keys typed from now on.
+    keyInput.inPaste = false;
+    keyInput.afterCarriageReturn = false;
 }
 
 bool consoleIsTerminal() { return ::isatty(0) && ::isatty(1); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/script.h"
 #include "platform/terminal.h"
@@ -19,6 +20,7 @@ script::Options options;
 std::vector<platform::Screen> waits;
 std::string printed;
 std::vector<script::PrinterJob> jobs;
+std::string kept;
 int bells = 0;
 int reportFd = -1;
 
@@ -52,6 +54,9 @@ void (*endCleanup)() = nullptr;
         writeAll(reportFd, header, sizeof header);
         writeAll(reportFd, job.title.data(), job.title.size());
     }
+    std::uint64_t keptSize = kept.size();
+    writeAll(reportFd, &keptSize, sizeof keptSize);
+    writeAll(reportFd, kept.data(), kept.size());
     int tail[3] = {bells, status, ranOut ? 1 : 0};
     writeAll(reportFd, tail, sizeof tail);
     ::close(reportFd);
@@ -101,24 +106,31 @@ void endProgram(int status) { report(status, false); }
 
 void setEndCleanup(void (*cleanup)()) { endCleanup = cleanup; }
 
-// A printer that is mended after its refusals takes everything from then on.
-PrinterStatus refusal(PrinterStatus status) {
-    if (status == PrinterStatus::ok || options.printerRefusals == 0) return PrinterStatus::ok;
-    if (options.printerRefusals > 0) --options.printerRefusals;
-    return status;
+bool breakKeyTyped() {
+    while (nextKey < scriptedKeys.size() && scriptedKeys[nextKey] == script::pauseMark) ++nextKey;
+    if (nextKey >= scriptedKeys.size() || scriptedKeys[nextKey] != keys::ctrlC) return false;
+    ++nextKey;
+    return true;
 }
 
-PrinterStatus printerSend(std::uint8_t byte) {
-    if (options.printerFailAt >= 0 && static_cast<long>(printed.size()) >= options.printerFailAt &&
-        refusal(options.printerFailure) != PrinterStatus::ok)
+// A printer that is mended after its refusals takes every card from then on; one that keeps the
+// program waiting asks for a stop first.
+PrinterStatus printerSendCard(std::string_view card, std::string_view title, bool (*stopRequested)()) {
+    if (options.printerWaits && stopRequested != nullptr && stopRequested()) return PrinterStatus::stopped;
+    if (options.printerFailure != PrinterStatus::ok && options.printerRefusals != 0) {
+        if (options.printerRefusals > 0) --options.printerRefusals;
         return options.printerFailure;
-    printed.push_back(static_cast<char>(byte));
+    }
+    printed.append(card);
+    jobs.push_back({printed.size(), std::string(title)});
     return PrinterStatus::ok;
 }
 
-PrinterStatus printerEndJob(std::string_view title) {
-    jobs.push_back({printed.size(), std::string(title)});
-    return refusal(options.printerJobFailure);
+PrinterStatus printerKeepCard(const std::string& path, std::string_view card, std::string& fullPath) {
+    if (options.keepFailure != PrinterStatus::ok) return options.keepFailure;
+    kept.append(card);
+    fullPath = options.keptFolder + "/" + path.substr(path.find_last_of('/') + 1);
+    return PrinterStatus::ok;
 }
 
 void printerClose() {}
@@ -171,6 +183,7 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
         waits.clear();
         printed.clear();
         jobs.clear();
+        kept.clear();
         bells = 0;
         if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) std::abort();
         platform::resetScreen();
@@ -203,6 +216,12 @@ Transcript run(const std::vector<int>& keys, const std::function<void()>& body, 
         script::PrinterJob job{header[0], std::string(header[1], '\0')};
         complete = readAll(reportPipe[0], job.title.data(), job.title.size());
         transcript.printerJobs.push_back(std::move(job));
+    }
+    std::uint64_t keptSize = 0;
+    complete = complete && readAll(reportPipe[0], &keptSize, sizeof keptSize);
+    if (complete) {
+        transcript.kept.resize(keptSize);
+        complete = readAll(reportPipe[0], transcript.kept.data(), keptSize);
     }
     int tail[3] = {0, -1, 0};
     complete = complete && readAll(reportPipe[0], tail, sizeof tail);

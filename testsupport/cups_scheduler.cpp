@@ -236,4 +236,28 @@ std::vector<std::string> CupsScheduler::clientEnvironment() const {
     return {"CUPS_SERVER=" + socket, "CUPS_SERVERROOT=" + folder + "/client", "HOME=" + folder + "/home"};
 }
 
+SilentScheduler::SilentScheduler() : scratch("silent_cups", "/tmp") {
+    if (scratch.path.empty()) return;
+    socket = scratch.at("cups.sock");
+    for (const char* sub : {"client", "home"}) fs::create_directory(scratch.path / sub);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    // A long backlog: every connection of a test is taken by the kernel and then left waiting.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+SilentScheduler::~SilentScheduler() {
+    if (fd >= 0) ::close(fd);
+}
+
+std::vector<std::string> SilentScheduler::clientEnvironment() const {
+    return {"CUPS_SERVER=" + socket, "CUPS_SERVERROOT=" + scratch.at("client"), "HOME=" + scratch.at("home")};
+}
+
 } // namespace testsupport

@@ -10,6 +10,8 @@
 //
 // The destructor stops the scheduler by its own pid and removes the folder. Nothing outside the
 // folder is read for the configuration or written.
+//
+// SilentScheduler is a hung scheduler: a unix socket that takes connections and never answers.
 #pragma once
 #include <sys/types.h>
 
@@ -66,6 +68,28 @@ public:
 private:
     pid_t pid = -1;
     std::string reason;
+};
+
+// A scheduler that has hung: a unix socket in a folder of its own that listens, so every connection
+// is taken, and never reads or answers a request. Closed with the object.
+struct SilentScheduler {
+    SilentScheduler();
+    ~SilentScheduler();
+    SilentScheduler(const SilentScheduler&) = delete;
+    SilentScheduler& operator=(const SilentScheduler&) = delete;
+
+    bool listening() const { return fd >= 0; }
+    // CUPS_SERVER naming the socket, and a CUPS_SERVERROOT and HOME without client.conf or lpoptions.
+    std::vector<std::string> clientEnvironment() const;
+
+private:
+    ScratchFolder scratch;
+
+public:
+    std::string socket;
+
+private:
+    int fd = -1;
 };
 
 } // namespace testsupport

@@ -451,6 +451,11 @@ std::string PtySession::exitDescription() const {
     return "status " + std::to_string(waitStatus);
 }
 
+bool PtySession::pasteMarksAsked() const {
+    const std::size_t at = written.rfind("\x1b[?2004");
+    return at != std::string::npos && at + 7 < written.size() && written[at + 7] == 'h';
+}
+
 std::string PtySession::termiosChanges() const {
     termios after{};
     if (slave < 0 || ::tcgetattr(slave, &after) != 0) return "terminal gone";

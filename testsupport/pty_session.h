@@ -122,6 +122,9 @@ struct PtySession {
     int bells() const { return bellCount; }
     const std::vector<std::string>& scrollbackLines() const { return scrollback; } // oldest first, UTF-8
     const std::string& output() const { return written; } // every byte the program sent
+    // True when the last word the program sent on bracketed paste (ESC [ ? 2004 h or l) asked for it:
+    // the terminal then marks pasted text.
+    bool pasteMarksAsked() const;
 
     // Resizes the window (TIOCSWINSZ sends the program SIGWINCH) and the emulated screen.
     void resize(int newRows, int newCols);

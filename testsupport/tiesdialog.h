@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,19 @@ inline void expectFinished(testsupport::PtySession& term) {
     ASSERT_TRUE(term.waitForText("Finished.  New file is RESULT.FIN", 10000)) << term.screenText();
     ASSERT_TRUE(term.waitExit());
     EXPECT_TRUE(term.exitedWith(0)) << term.exitDescription();
+}
+
+// A list the tool runs through without a dialog: ranked lines without a tie, in blocks of 99
+// closed by a blank line, up to about `bytes`.
+inline std::string listWithoutTies(std::size_t bytes) {
+    std::string list;
+    char line[64];
+    for (int n = 0; list.size() < bytes; ++n) {
+        std::snprintf(line, sizeof line, "%3d Competitor %-7d Club Northfield    %4d\r\n", n % 99 + 1, n, 600 - n % 99);
+        list += line;
+        if (n % 99 == 98) list += "\r\n";
+    }
+    return list;
 }
 
 } // namespace testsupport::tiesdialog

@@ -408,10 +408,8 @@ int getChar(TextReader& reader) {
     return byte;
 }
 
-namespace {
-
 // A writer on a file just made, empty: nothing pending, nothing written, its start a whole point.
-void startWriting(TextWriter& writer, int fd) {
+void startWriter(TextWriter& writer, int fd) {
     writer.fd = fd;
     writer.pending.clear();
     writer.failed = false;
@@ -424,26 +422,13 @@ void startWriting(TextWriter& writer, int fd) {
     writer.wholeWritten = 0;
 }
 
-} // namespace
-
 bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName) {
     std::string target = existingSpelling(name, newName);
     // Non-blocking so that a pipe of that name without a reader fails instead of waiting.
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return false;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    startWriting(writer, fd);
-    return true;
-}
-
-bool createTemporary(TextWriter& writer, char* pattern) {
-    int fd = ::mkostemp(pattern, O_CLOEXEC);
-    if (fd < 0) return false;
-    // As if created by name: what the user's umask allows, not the private mode of a temporary.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    startWriting(writer, fd);
+    startWriter(writer, fd);
     return true;
 }
 

@@ -125,9 +125,8 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler
 // Replaces the existing file of that name, in whatever case it is spelled, or creates newName.
 bool createForWriting(TextWriter& writer, std::string_view name, std::string_view newName);
 
-// A new file of its own, its name made from `pattern` (ending in XXXXXX, replaced in place), with
-// the permissions any new file of the tool gets.
-bool createTemporary(TextWriter& writer, char* pattern);
+// Writes to a file just made, empty, and open for writing; the writer owns it from now on.
+void startWriter(TextWriter& writer, int fd);
 
 // Notes that everything handed in so far forms a whole (a block of the list): a failed write later
 // cuts the file back to such a point.

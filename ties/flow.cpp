@@ -1,6 +1,8 @@
 #include "ties/flow.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/exitstatus.h"
 #include "ties/console.h"
@@ -11,6 +13,7 @@
 #include "ties/results.h"
 #include "ties/rules.h"
 #include "ties/runend.h"
+#include "ties/runrecord.h"
 
 namespace ties {
 namespace {
@@ -32,13 +35,29 @@ void writeBanners() {
     failRun("\n***Error: Can't read " + std::string(shownName) + ": " + refusal + "\n");
 }
 
+// The folder is this run's, and each name the run replaces stands for one file, before anything
+// changes: of two spellings, the one a rename would replace could be the one the operator keeps.
+void takeTheFolder() {
+    std::string refusal = takeFolder();
+    if (!refusal.empty()) failRun(refusal);
+    for (std::string_view name : {finishedFileName, oldFileName, cutFileName}) {
+        std::vector<std::string> spellings = namesMatching(name);
+        if (spellings.size() > 1)
+            failRun("\n***Error: " + spellings[0] + " and " + spellings[1] + " are both here: keep one\n");
+    }
+    removeLeftoverRulesFile();
+}
+
 void getCriteria() {
+    // Looked for first, so that rules are not defined in the belief that a list is there.
+    bool noList = isMissing(resultFileName);
     std::string refusal;
     if (openForReading(runFiles.rules, rulesFileName, refusal)) {
         readRules(runFiles.rules);
         return;
     }
     if (!refusal.empty()) failUnreadable("RULES.TIE", refusal);
+    if (noList) putText("There is no RESULT.TXT in this folder:\nrules defined now are kept for a later run.\n\n");
     putText("Can't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\n");
     for (;;) {
         int answer = smallLetter(readKeyEcho());
@@ -60,12 +79,23 @@ void openResultFiles() {
         failRun("\n***Error: RESULT.TXT and RESULT.FIN are the same file!\n");
     if (isSameFile(runFiles.result, oldFileName))
         failRun("\n***Error: RESULT.TXT and RESULT.OLD are the same file!\n");
-    // The earlier finished list is the operator's work: it stays, as RESULT.OLD, until the next run.
     std::string why;
-    if (!keepUnderName(finishedFileName, oldFileName, newOldFileName, why))
+    if (finishedListIsCut()) {
+        // A run that did not finish left it: RESULT.OLD stays the last list a run finished.
+        bool cutListThere = leadsToFile(finishedFileName);
+        if (!keepUnderName(finishedFileName, cutFileName, newCutFileName, why))
+            failRun("\n***Error: Can't rename RESULT.FIN to RESULT.CUT: " + why + "\n");
+        if (cutListThere) putText("\nRESULT.FIN of a run that did not finish is now RESULT.CUT\n");
+    } else if (!keepUnderName(finishedFileName, oldFileName, newOldFileName, why)) {
+        // The earlier finished list is the operator's work: it stays, as RESULT.OLD, until the next run.
         failRun("\n***Error: Can't rename RESULT.FIN to RESULT.OLD: " + why + "\n");
-    if (!createForWriting(runFiles.finished, finishedFileName, newFinishedFileName))
+    }
+    // Said before the file is made: from here until the run finishes, RESULT.FIN is a cut list.
+    if (!noteWritingFinishedList()) failRun(writeFailureMessage);
+    if (!createForWriting(runFiles.finished, finishedFileName, newFinishedFileName)) {
+        noteNoCutList();
         failRun("\n***Error: Can't create RESULT.FIN\n");
+    }
 }
 
 void processBlocks() {
@@ -100,8 +130,8 @@ void listCriteria() {
 void runTies() {
     startRunEnd();
     if (!startConsole()) endRun(platform::exitFailure);
-    removeLeftoverRulesFiles();
     writeBanners();
+    takeTheFolder();
     getCriteria();
     listCriteria();
     closeReader(runFiles.rules);
@@ -109,6 +139,7 @@ void runTies() {
     processBlocks();
     // The list is complete on disk before the operator is told so.
     if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(listFailureMessage());
+    noteNoCutList();
     closeReader(runFiles.result);
     putText("\n\nFinished.  New file is RESULT.FIN\n\n");
     endRun(platform::exitNormal);

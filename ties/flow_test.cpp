@@ -6,6 +6,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/exitstatus.h"
+#include "platform/folder_testing.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "ties/console.h"
@@ -93,6 +96,9 @@ std::string lastText(const script::Transcript& run) {
 }
 
 // ---- every end of the run ----
+
+// Broken after the colon, so that no word of it is split at the screen's edge.
+const std::string noListLine = "There is no RESULT.TXT in this folder:\nrules defined now are kept for a later run.";
 
 const std::string listWithoutTie = crlfLines({"Results", "  1 Anna", "  2 Bert", ""});
 
@@ -176,8 +182,41 @@ const UntouchedEnd untouchedEnds[] = {
      .screenEnd = "TIES - resolution of ties in result list\n\n\n\n***Error in RULES.TIE: Unexpected criterion number: 2. 3 "
                   "expected."},
     {.name = "MissingResultList",
-     .files = {{"RULES.TIE", rulesAB}, {"Result.Fin", "old finished"}, {"RESULT.OLD", "old"}, {"result.old", "old too"}},
+     .files = {{"RULES.TIE", rulesAB}, {"Result.Fin", "old finished"}, {"RESULT.OLD", "old"}},
      .screenEnd = "\n***Error: Can't find RESULT.TXT!"},
+    // No list and no rules: said before the choice, and a quit leaves nothing behind.
+    {.name = "QuitWithNeitherListNorRules",
+     .files = {{"RESULT.FIN", "old finished"}, {"RESULT.OLD", "old"}},
+     .keys = "q",
+     .status = platform::exitNormal,
+     .screenEnd = std::string(noListLine) + "\n\nCan't find the file RULES.TIE\n\nplease choose:\n\n d: Define rules now\n q: Quit\n\nq"},
+
+    // A record that no file holds: the run cannot know whether another one runs, or was cut.
+    {.name = "ARecordThatIsAFolder",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}, {"RESULT.FIN", "first list"}},
+     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("TIES.RUN").c_str(), 0755), 0); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: Can't use TIES.RUN: Not a regular file"},
+    {.name = "ARecordThatIsALink",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}, {"RESULT.FIN", "first list"}},
+     .prepare = [](const TempFolder& folder) { ASSERT_EQ(::symlink("RESULT.FIN", folder.at("TIES.RUN").c_str()), 0); },
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: Can't use TIES.RUN: Not a regular file"},
+
+    // Two spellings of a name the run replaces: either could be the one the operator keeps. Said
+    // before the rules, as the folder spells them.
+    {.name = "BothSpellingsOfTheFinishedList",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}, {"RESULT.FIN", "one"}, {"result.fin", "other"}},
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: RESULT.FIN and result.fin are both here: keep one"},
+    {.name = "BothSpellingsOfTheEarlierListBeforeTheRules",
+     .files = {{"RESULT.TXT", someList}, {"Result.Old", "one"}, {"result.old", "other"}},
+     .keysLeft = "da\rhs1\r",
+     .screenEnd = "TIES - resolution of ties in result list\n\n\n\n***Error: Result.Old and result.old are both here: keep one"},
+    {.name = "BothSpellingsOfTheCutList",
+     .files = {{"RULES.TIE", rulesAB}, {"RESULT.TXT", someList}, {"RESULT.CUT", "one"}, {"Result.cut", "other"}},
+     .keysLeft = "a",
+     .screenEnd = "\n***Error: RESULT.CUT and Result.cut are both here: keep one"},
 
     // A folder that takes no new files: said before the parameters are typed.
     {.name = "RulesFileThatCannotBeCreated",
@@ -319,6 +358,7 @@ TEST(RunEnds, MissingResultListKeepsRulesJustDefined) {
     std::string shown = screenText(run.final);
     EXPECT_NE(shown.find("Criterion # 1: (h) Speed __\n\n***Error: Can't find RESULT.TXT!"), std::string::npos)
         << shown;
+    EXPECT_TRUE(everShown(run, noListLine + "\n\nCan't find the file RULES.TIE"));
     EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{
                                    {"RESULT.FIN", "old finished"},
                                    {"RULES.TIE", crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"})}}));
@@ -507,44 +547,141 @@ TEST(EarlierList, IsKeptAsResultOld) {
     }
 }
 
-// The second run of the day: the first one's list is there as RESULT.OLD from the first tie on.
-TEST(EarlierList, StaysWhenTheSecondRunIsBrokenOffAtItsFirstTie) {
+// The folder's files with the run record taken out, once its line was found to say `step`.
+std::map<std::string, std::string> withoutRecord(const TempFolder& folder, const std::string& step) {
+    std::map<std::string, std::string> files = folder.contents();
+    auto record = files.find("TIES.RUN");
+    EXPECT_NE(record, files.end()) << "no record, " << step << " expected";
+    if (record == files.end()) return files;
+    const std::string& line = record->second;
+    EXPECT_TRUE(line.starts_with("ties run record, process ") && line.ends_with(", step: " + step + "\r\n"))
+        << line;
+    files.erase(record);
+    return files;
+}
+
+// RESULT.OLD is the last list a run finished, whatever runs come after it and however they end: a
+// cut run's RESULT.FIN goes to RESULT.CUT at the next run, never over it.
+TEST(EarlierList, IsTheLastFinishedListAfterCutRunsInARow) {
     TempFolder folder;
     folder.write("RULES.TIE", rulesAB);
     folder.write("RESULT.TXT", threeBlocks);
-    script::Transcript first = runTool(folder, keysOf("\r9tat"));
-    ASSERT_EQ(first.status, platform::exitNormal);
+    const std::vector<int> settleAll = keysOf("\r9tat");
+    ASSERT_EQ(runTool(folder, settleAll).status, platform::exitNormal);
     const std::string firstList = folder.read("RESULT.FIN");
+    std::map<std::string, std::string> files = {{"RESULT.OLD", firstList}, {"RESULT.TXT", threeBlocks}, {"RULES.TIE", rulesAB}};
+
+    // Broken off at its first tie: nothing finished, and the record says so.
     script::Transcript second = runTool(folder, keysOf("\x03"));
     EXPECT_EQ(second.status, platform::exitInterrupted);
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"RESULT.FIN", ""},
-                                                                   {"RESULT.OLD", firstList},
-                                                                   {"RESULT.TXT", threeBlocks},
-                                                                   {"RULES.TIE", rulesAB}}));
+    EXPECT_FALSE(everShown(second, "RESULT.CUT"));
+    files["RESULT.FIN"] = "";
+    EXPECT_EQ(withoutRecord(folder, "writing"), files);
+
+    // Broken off after its first block: the cut list before it is kept as RESULT.CUT.
+    script::Transcript third = runTool(folder, keysOf("\r9t\x03"));
+    EXPECT_EQ(third.status, platform::exitInterrupted);
+    EXPECT_TRUE(everShown(third, "Criterion # 1: (h) A ___\n\nRESULT.FIN of a run that did not finish is now RESULT.CUT\n\n\nData entry"))
+        << screenText(third.final);
+    const std::string firstBlock = crlfLines({"  1 Bert A   9", "  2 Anna A   0", "Group 2"});
+    files["RESULT.CUT"] = "";
+    files["RESULT.FIN"] = firstBlock;
+    EXPECT_EQ(withoutRecord(folder, "writing"), files);
+
+    // Finished: the cut list before it replaces the older one; RESULT.OLD is still the first list.
+    script::Transcript fourth = runTool(folder, settleAll);
+    EXPECT_EQ(fourth.status, platform::exitNormal);
+    files["RESULT.CUT"] = firstBlock;
+    files["RESULT.FIN"] = firstList;
+    EXPECT_EQ(folder.contents(), files);
+
+    // A run after a finished one keeps that as RESULT.OLD, as ever; RESULT.CUT stays.
+    script::Transcript fifth = runTool(folder, settleAll);
+    EXPECT_EQ(fifth.status, platform::exitNormal);
+    EXPECT_FALSE(everShown(fifth, "RESULT.CUT"));
+    files["RESULT.OLD"] = firstList;
+    EXPECT_EQ(folder.contents(), files);
+}
+
+// What the next run makes of a record an earlier run left, as a kill leaves it at each step.
+TEST(EarlierList, ARecordLeftBehindTellsWhetherRESULTFINIsCut) {
+    struct RecordCase {
+        const char* name;
+        std::string line;
+        bool cut;
+    };
+    const RecordCase cases[] = {
+        {"killed before its first line", "", false},
+        {"killed before RESULT.FIN", "ties run record, process      12345, step: started\r\n", false},
+        {"killed while writing", "ties run record, process      12345, step: writing\r\n", true},
+        {"a line of another making", "my notes\r\n", true},
+    };
+    for (const RecordCase& example : cases) {
+        TempFolder folder;
+        folder.write("RULES.TIE", rulesAB);
+        folder.write("RESULT.TXT", listWithoutTie);
+        folder.write("RESULT.FIN", "earlier list");
+        folder.write("RESULT.OLD", "older list");
+        folder.write("TIES.RUN", example.line);
+        script::Transcript run = runTool(folder, {});
+        EXPECT_EQ(run.status, platform::exitNormal) << example.name;
+        std::map<std::string, std::string> expected = {
+            {"RESULT.FIN", listWithoutTie}, {"RESULT.TXT", listWithoutTie}, {"RULES.TIE", rulesAB}};
+        if (example.cut) {
+            expected["RESULT.CUT"] = "earlier list";
+            expected["RESULT.OLD"] = "older list";
+        } else {
+            expected["RESULT.OLD"] = "earlier list";
+        }
+        EXPECT_EQ(folder.contents(), expected) << example.name;
+        EXPECT_EQ(everShown(run, "is now RESULT.CUT"), example.cut) << example.name;
+    }
+}
+
+// A cut run's record stays through runs that end before the lists: only the run that moves the cut
+// list acts on it.
+TEST(EarlierList, ACutRunsRecordOutlastsARunThatEndsAtTheRules) {
+    TempFolder folder;
+    folder.write("RESULT.TXT", threeBlocks);
+    folder.write("RESULT.FIN", "cut list");
+    const std::string line = "ties run record, process      12345, step: writing\r\n";
+    folder.write("TIES.RUN", line);
+    const auto before = folder.contents();
+    EXPECT_EQ(runTool(folder, keysOf("q")).status, platform::exitNormal);
+    EXPECT_EQ(folder.contents(), before);
 }
 
 // ---- the rules file being made ----
 
-TEST(RulesFileBeingMade, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
+TEST(RulesFileBeingMade, OnlyTheToolsOwnLeftoverIsRemoved) {
     TempFolder folder;
     folder.write("RULES.TIE", rulesAB);
     folder.write("RESULT.TXT", listWithoutTie);
-    const std::vector<std::string> leftovers = {"RULES.TIE.a1B2c3", "RULES.TIE.XXXXXX", "RULES.TIE.000000"};
-    const std::vector<std::string> others = {"RULES.TIE.a1B2c", "RULES.TIE.a1B2c3d", "rules.tie.a1b2c3",
-                                             "RULES.TIE.a1-2c3", "RULES.TIE.a1B2c3.bak", "XRULES.TIE.a1B2c3"};
-    for (const std::string& name : leftovers) folder.write(name, "Parameters: half");
+    // The user's own backups, whatever their names, and what only looks like the tool's file.
+    const std::vector<std::string> others = {"RULES.TIE.BACKUP", "RULES.TIE.2025v2", "RULES.TIE.a1B2c3",
+                                             "RULES.TIE.XXXXXX", "rules.tie.a1b2c3", "ties.new", "TIES.NEW.bak"};
     for (const std::string& name : others) folder.write(name, "mine");
-    ASSERT_EQ(::mkdir(folder.at("RULES.TIE.Folder").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("RULES.TIE", folder.at("RULES.TIE.Link01").c_str()), 0);
+    folder.write("TIES.NEW", "Parameters: half");
     script::Transcript run = runTool(folder, {});
     EXPECT_EQ(run.status, platform::exitNormal);
-    std::map<std::string, std::string> expected = {{"RESULT.FIN", listWithoutTie},
-                                                   {"RESULT.TXT", listWithoutTie},
-                                                   {"RULES.TIE", rulesAB},
-                                                   {"RULES.TIE.Folder", "<dir>"},
-                                                   {"RULES.TIE.Link01", "-> RULES.TIE"}};
+    std::map<std::string, std::string> expected = {
+        {"RESULT.FIN", listWithoutTie}, {"RESULT.TXT", listWithoutTie}, {"RULES.TIE", rulesAB}};
     for (const std::string& name : others) expected[name] = "mine";
     EXPECT_EQ(folder.contents(), expected);
+
+    // Only a regular file of that name is the tool's: a folder or a link stays.
+    for (bool folderOfThatName : {true, false}) {
+        TempFolder beside;
+        beside.write("RULES.TIE", rulesAB);
+        beside.write("RESULT.TXT", listWithoutTie);
+        if (folderOfThatName) {
+            ASSERT_EQ(::mkdir(beside.at("TIES.NEW").c_str(), 0755), 0);
+        } else {
+            ASSERT_EQ(::symlink("RULES.TIE", beside.at("TIES.NEW").c_str()), 0);
+        }
+        EXPECT_EQ(runTool(beside, {}).status, platform::exitNormal);
+        EXPECT_EQ(beside.contents().count("TIES.NEW"), 1u) << folderOfThatName;
+    }
 }
 
 // The rules file is made once the parameters are typed: a run gone at any earlier moment, without
@@ -558,6 +695,47 @@ TEST(RulesFileBeingMade, NoneStandsWhileTheDialogWaits) {
         EXPECT_EQ(folder.names(), std::vector<std::string>{"RESULT.TXT"}) << keys;
     }
 }
+
+// Where the system makes no file without a name, the rules are written as TIES.NEW: saved, it is
+// RULES.TIE and nothing is left; a write that fails leaves nothing either, in both ways.
+class RulesFileMadeAs : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { platform::refuseUnnamedFilesForTest(GetParam()); }
+    void TearDown() override { platform::refuseUnnamedFilesForTest(false); }
+};
+
+TEST_P(RulesFileMadeAs, LeavesOnlyRULESTIEWhenWholeAndNothingElse) {
+    const std::string saved = crlfLines({"Parameters: par", "#1:h:a", "#0:"});
+    struct SaveCase {
+        const char* name;
+        rlim_t fileLimit;
+        bool danglingLink;
+        bool whole;
+    };
+    for (const SaveCase& example : {SaveCase{"saved", RLIM_INFINITY, false, true},
+                                    SaveCase{"over a link that leads nowhere", RLIM_INFINITY, true, true},
+                                    SaveCase{"a write that fails", 20, false, false},
+                                    SaveCase{"a write that fails over a link", 28, true, false}}) {
+        TempFolder folder;
+        folder.write("RESULT.TXT", listWithoutTie);
+        if (example.danglingLink) {
+            ASSERT_EQ(::symlink("gone", folder.at("RULES.TIE").c_str()), 0);
+        }
+        const auto before = folder.contents();
+        script::Transcript run = runToolWithFileLimit(folder, keysOf("da\rhs1par\r"), example.fileLimit);
+        EXPECT_EQ(run.status, example.whole ? platform::exitNormal : platform::exitFailure) << example.name;
+        std::map<std::string, std::string> expected = before;
+        if (example.whole) {
+            expected["RULES.TIE"] = saved;
+            expected["RESULT.FIN"] = listWithoutTie;
+        }
+        EXPECT_EQ(folder.contents(), expected) << example.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RulesFileMadeAs, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& test) {
+    return std::string(test.param ? "TIESNEW" : "FileWithoutAName");
+});
 
 // ---- the run sequence ----
 
@@ -934,6 +1112,99 @@ TEST(BadInput, FoldersAndDevicesNamedLikeTheFilesAreRefusedNotMissing) {
     script::Transcript noList = runTool(other, {});
     EXPECT_EQ(noList.status, platform::exitFailure);
     EXPECT_EQ(lastText(noList), "***Error: Can't read RESULT.TXT: Is a directory");
+}
+
+// ---- one run per folder ----
+
+// Another run holds the folder: this one ends before anything changes, its record included.
+TEST(OneRunPerFolder, ASecondRunEndsAtOnceAndChangesNothing) {
+    for (bool withRules : {true, false}) {
+        TempFolder folder;
+        if (withRules) folder.write("RULES.TIE", rulesAB);
+        folder.write("RESULT.TXT", someList);
+        folder.write("RESULT.FIN", "first list");
+        folder.write("TIES.RUN", "ties run record, process      12345, step: writing\r\n");
+        int held = ::open(folder.at("TIES.RUN").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const auto before = folder.contents();
+        script::Transcript run = runTool(folder, {});
+        EXPECT_EQ(run.status, platform::exitFailure);
+        EXPECT_TRUE(run.waits.empty());
+        EXPECT_EQ(lastText(run), "***Error: Another ties is running in this folder!");
+        EXPECT_EQ(screenText(run.final),
+                  "\n\n\n\nTie breaker for ranked result lists, version 2.0\n\n\nTIES - resolution of ties in result "
+                  "list\n\n\n\n***Error: Another ties is running in this folder!");
+        EXPECT_EQ(folder.contents(), before);
+        ::close(held);
+
+        // Once the other run is gone, its record is no lock.
+        script::Transcript after = runTool(folder, keysOf(withRules ? "t" : "q"));
+        EXPECT_NE(lastText(after), "***Error: Another ties is running in this folder!");
+    }
+}
+
+// ---- a folder that cannot be listed ----
+
+// Mode 0333: names can be looked up but not listed. The names as the tool spells them are found, and
+// the earlier finished list is kept as in any folder.
+TEST(UnlistableFolder, FindsTheFilesAsTheirNamesAreSpelled) {
+    struct Spelled {
+        const char* rules;
+        const char* list;
+        const char* finished;
+    };
+    for (const Spelled& names : {Spelled{"RULES.TIE", "RESULT.TXT", "RESULT.FIN"}, Spelled{"rules.tie", "result.txt", "result.fin"}}) {
+        TempFolder folder;
+        folder.write(names.rules, rulesAB);
+        folder.write(names.list, listWithoutTie);
+        folder.write(names.finished, "first list");
+        script::Transcript run = runToolUnprivileged(folder, {}, 0333);
+        EXPECT_EQ(run.status, platform::exitNormal) << names.list << screenText(run.final);
+        EXPECT_FALSE(everShown(run, "Can't find")) << names.list;
+        EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{names.rules, rulesAB},
+                                                                       {names.list, listWithoutTie},
+                                                                       {"RESULT.FIN", listWithoutTie},
+                                                                       {"RESULT.OLD", "first list"}}))
+            << names.list;
+    }
+}
+
+// A rules file of another spelling cannot be seen there: new rules are made beside it, never over it.
+TEST(UnlistableFolder, NewRulesNeverReplaceAFileThatIsThere) {
+    TempFolder folder;
+    folder.write("Rules.Tie", rulesAB);
+    folder.write("RESULT.TXT", someList);
+    script::Transcript run = runToolUnprivileged(folder, keysOf("dSpeed __\rhs1\r\x03"), 0333);
+    EXPECT_EQ(run.status, platform::exitInterrupted) << screenText(run.final);
+    EXPECT_EQ(folder.read("Rules.Tie"), rulesAB);
+    EXPECT_EQ(folder.read("RULES.TIE"), crlfLines({"Parameters: ", "#1:h:Speed __", "#0:"}));
+}
+
+// ---- no list ----
+
+// The line that warns of a missing list stands before the missing-rules choice only when there is
+// no list at all: a list that is there but cannot be read is not missing.
+TEST(NoList, IsSaidBeforeTheRulesChoiceOnlyWhenThereIsNone) {
+    struct ListCase {
+        const char* name;
+        void (*prepare)(const TempFolder& folder);
+        bool said;
+    };
+    const ListCase cases[] = {
+        {"a list", [](const TempFolder& folder) { folder.write("result.txt", someList); }, false},
+        {"no list", [](const TempFolder&) {}, true},
+        {"a link that leads nowhere", [](const TempFolder& folder) { ASSERT_EQ(::symlink("gone", folder.at("RESULT.TXT").c_str()), 0); }, true},
+        {"a folder", [](const TempFolder& folder) { ASSERT_EQ(::mkdir(folder.at("RESULT.TXT").c_str(), 0755), 0); }, false},
+    };
+    for (const ListCase& example : cases) {
+        TempFolder folder;
+        example.prepare(folder);
+        script::Transcript run = runTool(folder, keysOf("q"));
+        EXPECT_EQ(run.status, platform::exitNormal) << example.name;
+        EXPECT_EQ(everShown(run, noListLine + "\n\nCan't find the file RULES.TIE"), example.said) << example.name;
+        EXPECT_EQ(everShown(run, "There is no RESULT.TXT"), example.said) << example.name;
+    }
 }
 
 } // namespace

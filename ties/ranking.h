@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ties/results.h"
+#include "ties/rules.h"
 
 namespace ties {
 
@@ -25,7 +26,12 @@ std::optional<TieGroup> findTieGroup(const EntryTable& table, std::size_t& scanS
 // Whether the block will show any dialog at all.
 bool blockHasTie(const EntryTable& table);
 
-// Re-ranks the group by its entered scores under the criterion and puts it in rank order.
+// Re-ranks the group by its entered scores under the criterion, in the criterion's order, and puts it
+// in rank order.
 void resolveGroup(EntryTable& table, const TieGroup& group, int criterion, const EnteredScores& scores);
+
+// The same in a given order: which score is better, and what an entry without a typed score counts as.
+void resolveGroup(EntryTable& table, const TieGroup& group, int criterion, const ScoreOrder& order,
+                  const EnteredScores& scores);
 
 } // namespace ties

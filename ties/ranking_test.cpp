@@ -70,6 +70,28 @@ TEST_P(ResolveGroupByScore, RanksByScoreAndKeepsOrderAmongEquals) {
 INSTANTIATE_TEST_SUITE_P(Cases, ResolveGroupByScore, ::testing::ValuesIn(resolveCases),
                          [](const ::testing::TestParamInfo<ResolveCase>& test) { return std::string(test.param.name); });
 
+// The order is data: a kind of criterion under which an entry without a score counts as the worst
+// needs no other code. Typed: e1 5, e3 -3; e0 and e2 without a score.
+TEST(ResolveGroup, TakesTheOrderOfAKindOfCriterionAsData) {
+    struct OrderCase {
+        const char* name;
+        ScoreOrder order;
+        std::vector<std::string> result;
+    };
+    const OrderCase cases[] = {
+        {"high best, unscored as 0", {true, 0}, {"  3 e1", "  4 e0", "  4 e2", "  6 e3"}},
+        {"low best, unscored as 0", {false, 0}, {"  3 e3", "  4 e0", "  4 e2", "  6 e1"}},
+        {"high best, unscored worst", {true, -32768}, {"  3 e1", "  4 e3", "  5 e0", "  5 e2"}},
+        {"low best, unscored worst", {false, 32767}, {"  3 e3", "  4 e1", "  5 e0", "  5 e2"}},
+    };
+    for (const OrderCase& example : cases) {
+        criterionCount = 1;
+        EntryTable table = tableOf({"  3 e0", "  3 e1", "  3 e2", "  3 e3"});
+        resolveGroup(table, {0, table.count, 1}, 1, example.order, {{1, 5}, {3, -3}});
+        EXPECT_EQ(linesOf(table), example.result) << example.name;
+    }
+}
+
 TEST(ResolveGroup, OnlyTheGroupIsTouched) {
     criteria[1] = {'h', "x"};
     criterionCount = 1;

@@ -153,6 +153,37 @@ TEST_F(Dialog, ACharacterThePcLacksRingsAndLeavesTheNumberWhole) {
     EXPECT_EQ(run.bells, 1);
 }
 
+// Alt+letter is the PC's extended key (code 0 and the letter's scan code), not the letter: in the
+// dialog it is a key without a meaning. It ends a number in progress as any such key does, is dropped
+// after a lone "-", and never settles, switches or accepts the tie.
+TEST_F(Dialog, AltLettersAreKeysWithoutAMeaning) {
+    const int altT = keys::altLetter('t');
+    const int altA = keys::altLetter('a');
+    const int altC = keys::altLetter('C');
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::vector<std::string> finished;
+    };
+    const Case cases[] = {
+        {"alone, before the scores", std::vector<int>{altT, altA, altC} + keysOf("8\r10t"),
+         {"  4 Bert A  10", "  5 Anna A   8"}},
+        {"ending a number, which is kept", keysOf("12") + std::vector<int>{altT} + keysOf("\r3t"),
+         {"  4 Anna A  12", "  5 Bert A   3"}},
+        {"after a minus, dropped with it", keysOf("-") + std::vector<int>{altA} + keysOf("5\r7t"),
+         {"  4 Bert A   7", "  5 Anna A   5"}},
+        {"between the digits of a number", keysOf("1") + std::vector<int>{altC} + keysOf("2\r3t"),
+         {"  4 Bert A   3", "  5 Anna A   2"}},
+        {"then the letter itself acts", std::vector<int>{altA} + keysOf("a"), {"  4 Anna", "  4 Bert"}},
+    };
+    for (const Case& c : cases) {
+        prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
+        script::Transcript run;
+        EXPECT_EQ(finishedAfter(c.keys, &run), crlfLines(c.finished)) << c.name;
+        EXPECT_EQ(run.bells, 0) << c.name;
+    }
+}
+
 TEST_F(Dialog, MinusThenACommandDropsBoth) {
     prepare({{'h', "A ___"}}, {"  4 Anna", "  4 Bert"});
     script::Transcript run;

@@ -198,7 +198,28 @@ void saveRules(int highestDefined, int savable) {
 
 } // namespace
 
-bool highIsBest(int criterion) { return criteria[criterion].direction == 'h'; }
+namespace {
+
+struct CriterionKind {
+    char direction;
+    ScoreOrder order;
+};
+
+// Only a small "h" makes the high score best; every other direction character is low best.
+constexpr CriterionKind criterionKinds[] = {
+    {'h', {.higherIsBetter = true, .unscored = 0}},
+};
+constexpr ScoreOrder otherDirections = {.higherIsBetter = false, .unscored = 0};
+
+} // namespace
+
+ScoreOrder scoreOrderOf(int criterion) {
+    for (const CriterionKind& kind : criterionKinds)
+        if (kind.direction == criteria[criterion].direction) return kind.order;
+    return otherDirections;
+}
+
+bool highIsBest(int criterion) { return scoreOrderOf(criterion).higherIsBetter; }
 
 void readRules(TextReader& rulesFile) {
     std::string error = readRulesTable(rulesFile);

@@ -1,6 +1,7 @@
 // The criteria table: reading it from RULES.TIE, and the dialog that defines the criteria and saves them.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ties/files.h"
@@ -21,6 +22,17 @@ extern Criterion criteria[maxCriteria + 1];
 extern int criterionCount;
 
 bool highIsBest(int criterion);
+
+// How a criterion ranks the scores typed under it: which of two scores is the better, and what an
+// entry counts as when no score was typed for it.
+struct ScoreOrder {
+    bool higherIsBetter = false;
+    std::int16_t unscored = 0;
+};
+
+// The order of criterion n, by its direction character, from the table of criterion kinds: a new
+// kind of criterion is one more row there.
+ScoreOrder scoreOrderOf(int criterion);
 
 // Reads the open rules file into the table; a wrong criterion number ends the run with its message.
 void readRules(TextReader& rulesFile);

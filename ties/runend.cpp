@@ -1,18 +1,14 @@
 #include "ties/runend.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
+#include <cerrno>
+#include <csignal>
 #include <string>
-#include <vector>
 
 #include "platform/exitstatus.h"
+#include "platform/folder.h"
 #include "platform/terminal.h"
 #include "ties/console.h"
+#include "ties/runrecord.h"
 
 namespace ties {
 
@@ -20,28 +16,18 @@ RunFiles runFiles;
 
 namespace {
 
-constexpr char rulesPattern[] = "RULES.TIE.XXXXXX";
-constexpr std::string_view rulesPatternStart = "RULES.TIE.";
+// The rules being saved get no name until they are whole: a file without a name, where the system
+// makes one, and nothing of it can be left behind. Elsewhere they are written under this name of
+// the tool's own, and a run killed outright leaves it for the next run to remove.
+char namedRulesFile[] = "TIES.NEW";
 
-bool isLetterOrDigit(char character) {
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-           (character >= '0' && character <= '9');
-}
-
-// A name mkstemp made from rulesPattern: the start as it stands, then six letters or digits.
-bool isRulesFileName(std::string_view name) {
-    if (name.size() != sizeof rulesPattern - 1 || !name.starts_with(rulesPatternStart)) return false;
-    std::string_view suffix = name.substr(rulesPatternStart.size());
-    return std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit);
-}
-
-// The name of the rules file being made, or empty. It is built before the file exists, in memory
-// that a signal handler may read, so that the handler only has to unlink it.
-char halfMadeRules[sizeof rulesPattern] = "";
+// Whether namedRulesFile is the rules file being made now: a signal handler reads it, and only has
+// to unlink the name.
+volatile std::sig_atomic_t rulesFileNamed = 0;
 
 // Async-signal-safe: runs on every way out, a signal's included.
 void removeHalfMade() {
-    if (halfMadeRules[0] != '\0') ::unlink(halfMadeRules);
+    if (rulesFileNamed != 0) platform::removeNameAtOnce(namedRulesFile);
 }
 
 // Async-signal-safe: what a signal or a lost terminal, which end the run without endRun, must not
@@ -49,9 +35,10 @@ void removeHalfMade() {
 void cleanUpAtOnce() {
     removeHalfMade();
     cutToWhole(runFiles.finished);
+    endRecordAtOnce();
 }
 
-void forgetHalfMade() { halfMadeRules[0] = '\0'; }
+void forgetHalfMade() { rulesFileNamed = 0; }
 
 void discardRulesFile() {
     abandonWriter(runFiles.newRules);
@@ -59,60 +46,60 @@ void discardRulesFile() {
     forgetHalfMade();
 }
 
-// So that the new name survives a crash of the machine as well as the file's bytes do.
-void syncFolder() {
-    int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    ::fsync(folder);
-    ::close(folder);
-}
+bool isFolder(const std::string& name) { return platform::factsOf(name).isFolder; }
 
-bool isFolder(const std::string& name) {
-    struct stat status {};
-    return ::lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// Gives the whole rules file the name RULES.TIE, never over a file that is there: only a link that
+// leads nowhere stands in its way, and is replaced.
+bool nameRulesFile() {
+    std::string target = existingSpelling(rulesFileName, newRulesFileName);
+    auto name = [&] {
+        return rulesFileNamed != 0 ? platform::renameKeeping(namedRulesFile, target)
+                                   : platform::nameUnnamed(runFiles.newRules.fd, target);
+    };
+    int error = name();
+    if (error == EEXIST && platform::factsOf(target).leadsNowhere && platform::removeName(target) == 0) error = name();
+    return error == 0;
 }
 
 } // namespace
 
 void startRunEnd() { platform::setEndCleanup(cleanUpAtOnce); }
 
-void removeLeftoverRulesFiles() {
-    std::vector<std::string> leftovers;
-    DIR* folder = ::opendir(".");
-    if (folder == nullptr) return;
-    while (const dirent* item = ::readdir(folder))
-        if (isRulesFileName(item->d_name)) leftovers.emplace_back(item->d_name);
-    ::closedir(folder);
-    for (const std::string& name : leftovers) {
-        struct stat status {};
-        if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(name.c_str());
-    }
+void removeLeftoverRulesFile() {
+    if (platform::factsOf(namedRulesFile).leadsToFile && !platform::factsOf(namedRulesFile).isLink)
+        platform::removeName(namedRulesFile);
 }
 
 bool canStartRulesFile() {
-    return !isFolder(existingSpelling(rulesFileName, newRulesFileName)) &&
-           ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    return !isFolder(existingSpelling(rulesFileName, newRulesFileName)) && platform::folderTakesNewFiles();
 }
 
 bool startRulesFile() {
     if (isFolder(existingSpelling(rulesFileName, newRulesFileName))) return false;
-    // The name is made in place, so that a signal at any moment finds the file's name there.
-    std::memcpy(halfMadeRules, rulesPattern, sizeof rulesPattern);
-    if (createTemporary(runFiles.newRules, halfMadeRules)) return true;
-    forgetHalfMade();
-    return false;
+    int fd = platform::createUnnamed();
+    if (fd < 0) {
+        // Marked before the file is made, so that a signal at any moment finds its name to remove.
+        rulesFileNamed = 1;
+        int error = 0;
+        fd = platform::createExclusive(namedRulesFile, error);
+        if (fd < 0) {
+            forgetHalfMade();
+            return false;
+        }
+    }
+    startWriter(runFiles.newRules, fd);
+    return true;
 }
 
 bool finishRulesFile() {
-    bool whole = syncWriter(runFiles.newRules);
-    whole = closeWriter(runFiles.newRules) && whole;
-    std::string target = existingSpelling(rulesFileName, newRulesFileName);
-    if (!whole || ::rename(halfMadeRules, target.c_str()) != 0) {
+    bool named = syncWriter(runFiles.newRules) && nameRulesFile();
+    named = closeWriter(runFiles.newRules) && named;
+    if (!named) {
         discardRulesFile();
         return false;
     }
     forgetHalfMade();
-    syncFolder();
+    platform::syncFolder();
     return true;
 }
 
@@ -137,6 +124,7 @@ void endRun(int status) {
         putText(listFailureMessage());
         status = platform::exitFailure;
     }
+    endRecord();
     platform::endProgram(status);
 }
 

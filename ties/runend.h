@@ -29,20 +29,23 @@ extern RunFiles runFiles;
 // Has the run's own clean-up done on every way out, signals included.
 void startRunEnd();
 
-// Removes the rules files that earlier runs were making when they were killed: regular files
-// named RULES.TIE. and six letters or digits, as the tool names them, and nothing else.
-void removeLeftoverRulesFiles();
+// Removes the rules file an earlier run was making when it was killed, where the system could not
+// make it without a name: the regular file TIES.NEW, and nothing else. Only while the run holds the
+// folder, so that it is never another run's.
+void removeLeftoverRulesFile();
 
 // Whether the rules file could be made and put in RULES.TIE's place, looked at without making
 // anything: the folder takes new files and no folder is named RULES.TIE.
 bool canStartRulesFile();
 
-// Opens the file new criteria are written to, under a temporary name in this folder. False when it
+// Opens the file new criteria are written to: without a name where the system can make one, else
+// under TIES.NEW. False when it
 // cannot be made, or when RULES.TIE could not be replaced (a folder of that name).
 bool startRulesFile();
 
-// Puts the written rules file in RULES.TIE's place once all of it is on disk. False when a write,
-// the sync or the rename failed; RULES.TIE is then as it was before.
+// Gives the written rules file the name RULES.TIE once all of it is on disk, never over a readable
+// file (a link that leads nowhere is replaced). False when a write, the sync or the naming failed;
+// RULES.TIE is then as it was before.
 bool finishRulesFile();
 
 // Removes a rules file not yet in its place, closes every file that is open, so what was written

@@ -160,7 +160,10 @@ constexpr CoefficientRow coefficientTable[] = {
     {0.308f, 220.0f, 2, 0.63f}, // HPBT Match
 };
 
-// The coefficient last typed at the prompt, for Up the next time it is asked.
+// The texts last accepted at the type menu and at the coefficient prompt, for Up the next time they
+// are asked. Any number is a menu's answer; a coefficient is accepted only once it has passed its
+// checks, so a refused one never replaces the one before it.
+std::string keptBulletType;
 std::string keptCoefficient;
 
 } // namespace
@@ -185,7 +188,7 @@ const CatalogueEntry* findCatalogueEntry(const DiameterGroup& group, float weigh
 
 void chooseBulletType(const CatalogueEntry& entry) {
     moveCursor(6, 5);
-    shot.bulletType = enterNumber(entry.menuText, Prompt::plain);
+    shot.bulletType = enterNumber(entry.menuText, Prompt::plain, &keptBulletType);
 }
 
 std::optional<float> lookUpCoefficient(float diameter, float weight, float bulletType) {
@@ -203,8 +206,9 @@ bool askForCoefficient() {
     printBlanks(Channel::screen, 75);
     moveCursor(6, 1);
     // "BALISTIC" is the prompt's own spelling, shown as it stands.
+    std::string typed = keptCoefficient;
     shot.ballisticCoefficient = enterNumber(
-        " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", Prompt::plain, &keptCoefficient);
+        " BALISTIC COEFFICIENT OF YOUR BULLET IS NOT IN PROGRAM - PLEASE FURNISH >", Prompt::plain, &typed);
     // Tested as "not less than one" so that a value that compares false every way is refused too.
     if (!(shot.ballisticCoefficient < 1)) {
         showRefusal(refusalGreen, {"WHERE IS THE DECIMAL POINT? COEFFICIENT MUST BE LESS THAN ONE."});
@@ -215,6 +219,7 @@ bool askForCoefficient() {
         showRefusal(refusalGreen, {"SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."});
         return false;
     }
+    keptCoefficient = typed;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/keys.h"
 #include "vorlanx/catalogue_testing.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
@@ -356,5 +357,47 @@ INSTANTIATE_TEST_SUITE_P(
                     CoefficientEntryCase{"", "SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."},
                     CoefficientEntryCase{"-.4", "SORRY, COEFFICIENT MUST BE GREATER THAN ZERO."}),
     testnames::ByCaseName());
+
+// Up at the type menu and at the coefficient prompt brings back what each took on the pass before;
+// a coefficient the checks refused (1.5, 0) never takes the place of the one accepted before it.
+TEST(MenuAndPromptRecall, UpBringsBackTheLastAcceptedNumber) {
+    using namespace keys;
+    const std::vector<int> upEnter = {up, enter};
+    const std::vector<int> entries = testkit::typedLines({"30-06", "150", ".308", "2900", "1.5", "200", "300"});
+    struct Case {
+        const char* name;
+        std::vector<int> secondPass; // after the entries; ends at "Another bullet"
+    };
+    const Case cases[] = {
+        {"coefficient 1.5 refused", testkit::typedLines({"8", "1.5"})},
+        {"coefficient 0 refused", testkit::typedLines({"8", "0"})},
+        {"coefficient blank refused", testkit::typedLines({"8", ""})},
+        {"menu number with no row, coefficient refused", testkit::typedLines({"9", "25"})},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> firstPass = testkit::typed("N") + entries + testkit::typedLines({"8", ".4", "N", "Y"});
+        const std::vector<int> thirdPass = entries + upEnter + upEnter;
+        auto recalled = testkit::runProgram(firstPass + entries + c.secondPass + testkit::typed("Y") + thirdPass);
+        auto typedOut = testkit::runProgram(firstPass + entries + c.secondPass + testkit::typed("Y") + entries +
+                                            testkit::typedLines({"8", ".4"}));
+        ASSERT_TRUE(recalled.ranOutOfKeys) << c.name;
+        EXPECT_TRUE(testkit::screenShows(recalled.final, "Ammo Box Data Insert")) << c.name;
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(testkit::rowAt(recalled.final, row), testkit::rowAt(typedOut.final, row)) << c.name << " row " << row;
+        EXPECT_EQ(recalled.bells, 0) << c.name;
+    }
+}
+
+// The menu number of the last pass comes back whatever it was, also one the menu does not list:
+// any number is the menu's answer.
+TEST(MenuAndPromptRecall, TheMenuBringsBackANumberItDoesNotList) {
+    using namespace keys;
+    const std::vector<int> entries = testkit::typedLines({"30-06", "150", ".308", "2900", "1.5", "200", "300"});
+    auto transcript = testkit::runProgram(testkit::typed("N") + entries + testkit::typedLines({"9", ".4", "N", "Y"}) +
+                                          entries + std::vector<int>{up});
+    ASSERT_TRUE(transcript.ranOutOfKeys);
+    EXPECT_EQ(textAt(transcript.final, 7, 64, 2), "9 ");
+    EXPECT_EQ(testkit::cursorOf(transcript.final), std::make_pair(7, 65));
+}
 
 } // namespace

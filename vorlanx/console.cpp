@@ -77,41 +77,40 @@ void writeScreenText(std::string_view text) {
 }
 
 // Character by character, with no look at the room left: prompts, masked numbers and blanks.
-void writeCharacters(Channel channel, std::string_view text, std::string_view operation) {
+void writeCharacters(Channel channel, std::string_view text) {
     if (channel == Channel::screen) {
         writeScreenText(text);
         return;
     }
-    for (char code : text) printerWrite(code, operation);
+    for (char code : text) printerWrite(code);
+}
+
+void endLine(Channel channel) {
+    if (channel == Channel::screen) {
+        screenLineEnd();
+    } else {
+        printerLineEnd();
+    }
 }
 
 // An item that does not fit in the rest of the line starts on a new one, unless the line is still
 // empty: then it wraps.
-void printItem(Channel channel, std::string_view item, std::string_view operation) {
+void printItem(Channel channel, std::string_view item) {
     const int column = channel == Channel::screen ? screen().cursorCol : printerColumn();
     const std::size_t room = static_cast<std::size_t>(platform::screenCols - column);
-    if (column != 0 && item.size() > room) {
-        if (channel == Channel::screen) {
-            screenLineEnd();
-        } else {
-            printerLineEnd(operation);
-        }
-    }
-    writeCharacters(channel, item, operation);
+    if (column != 0 && item.size() > room) endLine(channel);
+    writeCharacters(channel, item);
 }
 
-void endLine(Channel channel, std::string_view operation) {
-    if (channel == Channel::screen) {
-        screenLineEnd();
-    } else {
-        printerLineEnd(operation);
-    }
-}
-
-// Leaves an empty line, shows the offer and returns the key that answers it.
-int waitForAnswer(std::string_view offer) {
+// Leaves an empty line, shows the offer's lines and returns the key that answers it.
+int waitForAnswer(std::initializer_list<std::string_view> offer) {
     screenLineEnd();
-    writeScreenText(offer);
+    bool first = true;
+    for (std::string_view line : offer) {
+        if (!first) screenLineEnd();
+        writeScreenText(line);
+        first = false;
+    }
     platform::showScreen();
     platform::discardTypedKeys(); // a key typed before the message must not dismiss it
     const int key = platform::waitKey();
@@ -122,16 +121,57 @@ int waitForAnswer(std::string_view offer) {
 // The failure report's last steps: on a console that is not redirected, the offer and a key; then
 // the end with this status.
 [[noreturn]] void finishFailure(int status) {
-    if (platform::consoleIsTerminal()) waitForAnswer("Hit any key to return to system");
+    if (platform::consoleIsTerminal()) waitForAnswer({"Hit any key to return to system"});
     endCalculator(status);
 }
 
-void writeFailureLine(std::string_view message, std::string_view locator) {
+// A report's own line, on a line of its own.
+void writeReportLine(std::string_view line) {
     if (screen().cursorCol != 0) screenLineEnd();
-    writeScreenText(message);
-    writeScreenText(" in ");
-    writeScreenText(locator);
+    writeScreenText(line);
     screenLineEnd();
+}
+
+void writeFailureLine(std::string_view message, std::string_view locator) {
+    writeReportLine(std::string(message) + " in " + std::string(locator));
+}
+
+// A printer's failure is said on at most two rows, so that the report, its offer and the question
+// after the card keep to their rows whatever words the printer gave.
+constexpr std::size_t longestPrinterReport = 2 * platform::screenCols;
+
+void writePrinterFailure(const CardFailure& failure) {
+    std::string line = failure.message + " in " + failure.locator;
+    if (line.size() > longestPrinterReport) line = line.substr(0, longestPrinterReport - 3) + "...";
+    writeReportLine(line);
+}
+
+// The three ways on after a printer failure; each line fits the 80 columns.
+constexpr std::string_view printerOffer[] = {
+    "Hit R to print the card again, F to keep it in card.txt of this folder,",
+    "any other key to return to system",
+};
+constexpr std::string_view keptCardNote = "The card is kept in ";
+
+enum class AfterFailure { printAgain, keepInFile, leave };
+
+AfterFailure askAfterPrinterFailure(const CardFailure& failure) {
+    writePrinterFailure(failure);
+    if (!platform::consoleIsTerminal()) return AfterFailure::leave;
+    const int key = waitForAnswer({printerOffer[0], printerOffer[1]});
+    if (key == 'R' || key == 'r') return AfterFailure::printAgain;
+    if (key == 'F' || key == 'f') return AfterFailure::keepInFile;
+    return AfterFailure::leave;
+}
+
+// Blanks the rows from this one to the end of the scrolling area in the current colours, with the
+// cursor left at its start: a report answered goes, and the next one is written in its place.
+void eraseFromRow(int row) {
+    for (int blankRow = row; blankRow <= lastScrollRow; ++blankRow) {
+        platform::setCursor(blankRow, 0);
+        for (int col = 0; col < platform::screenCols; ++col) platform::putGlyph(' ', currentAttr());
+    }
+    platform::setCursor(row, 0);
 }
 
 [[noreturn]] void breakProgram() {
@@ -233,28 +273,28 @@ void showRefusal(ColourPair colours, std::initializer_list<std::string_view> lin
     setColours(normalText);
 }
 
-void printText(Channel channel, std::string_view text) { printItem(channel, text, "printText"); }
+void printText(Channel channel, std::string_view text) { printItem(channel, text); }
 
 void printLine(Channel channel, std::string_view text) {
-    printItem(channel, text, "printLine");
-    endLine(channel, "printLine");
+    printItem(channel, text);
+    endLine(channel);
 }
 
 void printNumber(Channel channel, float value, bool lineEnd) {
-    printItem(channel, listStyle(value), "printNumber");
-    if (lineEnd) endLine(channel, "printNumber");
+    printItem(channel, listStyle(value));
+    if (lineEnd) endLine(channel);
 }
 
 void printMasked(Channel channel, std::string_view mask, float value, bool lineEnd) {
     std::optional<std::string> text = maskedText(mask, value);
     if (!text) failRunTime(illegalCall, "printMasked");
-    writeCharacters(channel, *text, "printMasked");
-    if (lineEnd) endLine(channel, "printMasked");
+    writeCharacters(channel, *text);
+    if (lineEnd) endLine(channel);
 }
 
 void printBlanks(Channel channel, int count) {
     const int blanks = count > 0 ? count % platform::screenCols : 0;
-    writeCharacters(channel, std::string(static_cast<std::size_t>(blanks), ' '), "printBlanks");
+    writeCharacters(channel, std::string(static_cast<std::size_t>(blanks), ' '));
 }
 
 std::string charText(int code) {
@@ -297,11 +337,20 @@ void failRunTime(std::string_view message, std::string_view locator) {
     finishFailure(platform::exitFailure);
 }
 
-void reportPrinterFailure(std::string_view message, std::string_view locator) {
-    writeFailureLine(message, locator);
-    if (!platform::consoleIsTerminal()) endCalculator(platform::exitFailure);
-    const int key = waitForAnswer("Hit R to print the card again, any other key to return to system");
-    if (key != 'R' && key != 'r') endCalculator(platform::exitFailure);
+void deliverCard(std::string_view title) {
+    if (screen().cursorCol != 0) screenLineEnd();
+    const int reportRow = screen().cursorRow;
+    CardFailure failure = sendCard(title, platform::breakKeyTyped);
+    std::string keptIn;
+    while (failure.failed()) {
+        const AfterFailure answer = askAfterPrinterFailure(failure);
+        if (answer == AfterFailure::leave) endCalculator(platform::exitFailure);
+        // The answered report goes while the card is sent, so a slow printer shows no stale offer.
+        eraseFromRow(reportRow);
+        platform::showScreen();
+        failure = answer == AfterFailure::keepInFile ? keepCard(keptIn) : sendCard(title, platform::breakKeyTyped);
+    }
+    if (!keptIn.empty()) writeReportLine(std::string(keptCardNote) + keptIn);
 }
 
 void endCalculator(int status) { platform::endProgram(status); }

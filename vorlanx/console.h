@@ -65,10 +65,13 @@ void showRefusal(ColourPair colours, std::initializer_list<std::string_view> lin
 // Stops the program with the run-time failure report; the locator names the operation that failed.
 [[noreturn]] void failRunTime(std::string_view message, std::string_view locator);
 
-// The run-time failure report of a printer that did not take a byte or a job: the user may have the
-// card sent again (R) once the printer is mended, and then this returns; any other key, or no
-// console to ask on, ends the program with status 1.
-void reportPrinterFailure(std::string_view message, std::string_view locator);
+// Sends the card printed so far on the printer channel as one job with this title, from the cursor's
+// row on. A printer that does not take it is reported there with three ways on: R sends it again,
+// F keeps it in the file card.txt of the current folder (a line then names the file), and any other
+// key, or no console to ask on, ends the program with status 1. Each report is written over the one
+// before; once the card is taken, the report is gone and the cursor is back where it was. Ctrl+C
+// while a printer keeps the program waiting breaks the sending off into the same report.
+void deliverCard(std::string_view title);
 
 // The calculator's one end, whichever way the run ends: the main loop's exit sequence (status 0),
 // the failure report (1, or 130 after Ctrl+C), a start with no terminal (1) and a printer chosen at

@@ -42,10 +42,9 @@ script::Options withoutConsole() {
     options.consoleIsTerminal = false;
     return options;
 }
-script::Options failingPrinter(long failAt, platform::PrinterStatus status, bool console = true) {
+script::Options failingPrinter(platform::PrinterStatus status, bool console = true) {
     script::Options options;
     options.consoleIsTerminal = console;
-    options.printerFailAt = failAt;
     options.printerFailure = status;
     return options;
 }
@@ -627,7 +626,10 @@ TEST(PrinterLines, EndInCarriageReturnAndLineFeedAndBreakAfter80) {
         {0, "\r\n"},
     };
     for (const auto& c : cases) {
-        script::Transcript transcript = runConsole({}, [&] { printLine(Channel::printer, std::string(c.length, 'p')); });
+        script::Transcript transcript = runConsole({}, [&] {
+            printLine(Channel::printer, std::string(c.length, 'p'));
+            deliverCard("card");
+        });
         EXPECT_EQ(transcript.printer, c.bytes) << c.length;
     }
 }
@@ -642,6 +644,7 @@ TEST(PrinterLines, FollowTheItemRuleWithTheirOwnColumn) {
         printBlanks(Channel::printer, 83);
         printText(Channel::printer, "a\rb\bc");      // a carriage return always brings its line feed
         printLine(Channel::printer, std::string(79, 'z')); // column 1 after the backspace: 79 more make 80
+        deliverCard("card");
     });
     EXPECT_EQ(transcript.printer, std::string(75, '-') + "\r\n0123456789-3.25  980\r\n   a\r\nb\bc" +
                                       std::string(79, 'z') + "\r\n\r\n");
@@ -654,11 +657,39 @@ TEST(PrinterLines, MasksAndBlanksWrapCharacterByCharacter) {
         printMasked(Channel::printer, "+##.#", 10.26f, false);
         printBlanks(Channel::printer, 79);
         printText(Channel::printer, "|");
+        deliverCard("card");
     });
     EXPECT_EQ(transcript.printer, std::string(77, '.') + "+10\r\n.3" + std::string(78, ' ') + "\r\n |");
 }
 
-TEST(PrinterFailures, StopTheProgramWithTheirMessage) {
+// Nothing reaches the printer until the card is delivered, and then all of it as one job.
+TEST(PrinterLines, TheCardGoesWholeAsOneJobWhenDelivered) {
+    script::Transcript transcript = runConsole(typed("k"), [] {
+        printLine(Channel::printer, "first");
+        waitForKey();
+        printLine(Channel::printer, "second");
+        deliverCard("vorlanx load card: 30-06");
+        printLine(Channel::printer, "next card");
+        deliverCard("vorlanx load card: .222");
+    });
+    EXPECT_EQ(transcript.printer, "first\r\nsecond\r\nnext card\r\n");
+    ASSERT_EQ(transcript.printerJobs.size(), 2u);
+    EXPECT_EQ(transcript.printerJobs[0].end, 15u);
+    EXPECT_EQ(transcript.printerJobs[0].title, "vorlanx load card: 30-06");
+    EXPECT_EQ(transcript.printerJobs[1].title, "vorlanx load card: .222");
+}
+
+const std::string offerFirstLine = "Hit R to print the card again, F to keep it in card.txt of this folder,";
+const std::string offerLastLine = "any other key to return to system";
+
+// The card of the printer failure tests, delivered from row 16 as the insert screen does.
+void deliverTestCard() {
+    moveCursor(16, 1);
+    printLine(Channel::printer, "0123456789");
+    deliverCard("test card");
+}
+
+TEST(PrinterFailures, AreReportedWithTheirMessageAndThreeWaysOn) {
     using platform::PrinterStatus;
     const struct {
         PrinterStatus status;
@@ -667,115 +698,174 @@ TEST(PrinterFailures, StopTheProgramWithTheirMessage) {
         {PrinterStatus::unavailable, "Device unavailable"}, {PrinterStatus::timeout, "Device timeout"},
         {PrinterStatus::outOfPaper, "Out of paper"},        {PrinterStatus::fault, "Device fault"},
         {PrinterStatus::ioError, "Device I/O error"},       {PrinterStatus::diskFull, "Disk full"},
+        {PrinterStatus::stopped, "*Break*"},
     };
     for (const auto& c : cases) {
-        script::Options options = failingPrinter(5, c.status);
-        script::Transcript transcript = runConsole(typed("k"), [] {
+        script::Options options = failingPrinter(c.status);
+        script::Transcript transcript = runConsole(typed("x"), [] {
             setColours(2, 7);
-            moveCursor(10, 10);
-            printText(Channel::screen, "Printing");
-            printLine(Channel::printer, "0123456789");
+            deliverTestCard();
             printText(Channel::screen, "never");
         }, options);
         EXPECT_EQ(transcript.status, 1) << c.message;
-        EXPECT_EQ(transcript.printer, "01234") << c.message; // what was taken stays; nothing retried
-        EXPECT_EQ(rowFrom(transcript, 10), "         Printing") << c.message;
-        EXPECT_EQ(rowFrom(transcript, 11), std::string(c.message) + " in printLine");
-        EXPECT_EQ(rowFrom(transcript, 12), "") << c.message;
-        EXPECT_EQ(rowFrom(transcript, 13), "Hit R to print the card again, any other key to return to system")
-            << c.message;
-        EXPECT_EQ(cursorOf(transcript.final), (Cursor{14, 1})) << c.message;
-        EXPECT_EQ(transcript.final.cells[10][0].attr, makeAttr(2, 7)) << c.message;
+        EXPECT_EQ(transcript.printer, "") << c.message;
+        EXPECT_EQ(rowFrom(transcript, 16), std::string(c.message) + " in printCard");
+        EXPECT_EQ(rowFrom(transcript, 17), "") << c.message;
+        EXPECT_EQ(rowFrom(transcript, 18), offerFirstLine) << c.message;
+        EXPECT_EQ(rowFrom(transcript, 19), offerLastLine) << c.message;
+        EXPECT_EQ(cursorOf(transcript.final), (Cursor{20, 1})) << c.message;
+        EXPECT_EQ(transcript.final.cells[15][0].attr, makeAttr(2, 7)) << c.message;
         EXPECT_FALSE(transcript.ranOutOfKeys) << c.message;
     }
+    EXPECT_LE(offerFirstLine.size(), 80u);
 }
 
-// R at the report sends the job again from its first byte, then the rest, as often as the printer
-// refuses; any other key ends the run there.
-TEST(PrinterFailures, RSendsTheJobAgainUntilThePrinterTakesIt) {
+// R sends the whole card again, as often as the printer refuses; once it is taken the report is gone
+// and the screen and cursor are as after a card taken at once. Any other key ends the run there.
+TEST(PrinterFailures, RPrintsTheCardAgainAndTakenLeavesNoReport) {
+    const script::Transcript taken = runConsole({}, [] {
+        deliverTestCard();
+        printText(Channel::screen, "went on");
+        endCalculator(platform::exitNormal);
+    });
     const struct {
         const char* keys;
         int refusals;
-        const char* printed; // what the printer took, in order
-        int status;          // -1: the body went on to its end
+        bool printed;
         const char* name;
     } cases[] = {
-        {"R", 1, "01234" "0123456789\r\n", -1, "capital R once"},
-        {"r", 1, "01234" "0123456789\r\n", -1, "small r once"},
-        // The printer takes no byte past its fifth until mended: the job sent again is refused at once.
-        {"RR", 2, "01234" "0123456789\r\n", -1, "refused again"},
-        {"Rx", 2, "01234", 1, "another key at the second report"},
-        {"x", 1, "01234", 1, "another key"},
-        {"\r", 1, "01234", 1, "Enter"},
+        {"R", 1, true, "capital R once"},
+        {"r", 1, true, "small r once"},
+        {"RRR", 3, true, "refused three times"},
+        {"Rx", 2, false, "another key at the second report"},
+        {"x", 1, false, "another key"},
+        {"\r", 1, false, "Enter"},
+        {"\x03", 1, false, "Ctrl+C"},
     };
     for (const auto& c : cases) {
-        script::Options options = failingPrinter(5, platform::PrinterStatus::timeout);
+        script::Options options = failingPrinter(platform::PrinterStatus::timeout);
         options.printerRefusals = c.refusals;
         std::vector<int> keys;
         for (const char* key = c.keys; *key != '\0'; ++key) keys = keys + script::pauseMark + *key;
         script::Transcript transcript = runConsole(keys, [] {
-            moveCursor(3, 1);
-            printLine(Channel::printer, "0123456789");
+            deliverTestCard();
             printText(Channel::screen, "went on");
             endCalculator(platform::exitNormal);
         }, options);
-        EXPECT_EQ(transcript.printer, c.printed) << c.name;
-        EXPECT_EQ(transcript.status, c.status == -1 ? 0 : c.status) << c.name;
-        EXPECT_EQ(testkit::screenShows(transcript.final, "went on"), c.status == -1) << c.name;
+        EXPECT_EQ(transcript.printer, c.printed ? "0123456789\r\n" : "") << c.name;
+        EXPECT_EQ(transcript.printerJobs.size(), c.printed ? 1u : 0u) << c.name;
+        EXPECT_EQ(transcript.status, c.printed ? 0 : 1) << c.name;
         EXPECT_FALSE(transcript.ranOutOfKeys) << c.name;
-        // Each report as the first one: its line, an empty line and the offer, the cursor below.
-        EXPECT_EQ(rowFrom(transcript, 3), "Device timeout in printLine") << c.name;
-        EXPECT_EQ(rowFrom(transcript, 5), "Hit R to print the card again, any other key to return to system") << c.name;
+        // Every report, the first and those after an R, is written in the same rows.
+        for (const auto& wait : transcript.waits) {
+            EXPECT_EQ(withoutTrailingBlanks(script::rowOf(wait, 15)), "Device timeout in printCard") << c.name;
+            EXPECT_EQ(withoutTrailingBlanks(script::rowOf(wait, 18)), offerLastLine) << c.name;
+            EXPECT_EQ(withoutTrailingBlanks(script::rowOf(wait, 19)), "") << c.name;
+        }
+        if (c.printed) {
+            for (int row = 0; row < platform::screenRows; ++row)
+                EXPECT_EQ(transcript.row(row), taken.row(row)) << c.name << ", row " << row + 1;
+            EXPECT_EQ(cursorOf(transcript.final), cursorOf(taken.final)) << c.name;
+        }
     }
 }
 
-// The printer's own words follow its name; a printer without a name gives only the operation.
-TEST(PrinterFailures, TheReportSaysWhyInThePrintersWords) {
+// F keeps the card in card.txt of the current folder and says where; the run goes on and may end
+// normally. A file that cannot take it gives the report again, with F's own failure.
+TEST(PrinterFailures, FKeepsTheCardInAFileAndSaysWhere) {
+    const struct {
+        const char* keys;
+        platform::PrinterStatus keepFailure;
+        bool kept;
+        const char* report; // on row 16 at the last wait
+        const char* name;
+    } cases[] = {
+        {"F", platform::PrinterStatus::ok, true, "Device timeout in printCard", "capital F"},
+        {"f", platform::PrinterStatus::ok, true, "Device timeout in printCard", "small f"},
+        {"Fx", platform::PrinterStatus::unavailable, false, "Device unavailable in keepCard", "a folder that takes no file"},
+        {"FF", platform::PrinterStatus::diskFull, false, "Disk full in keepCard", "a full disk, F again"},
+    };
+    for (const auto& c : cases) {
+        script::Options options = failingPrinter(platform::PrinterStatus::timeout);
+        options.keepFailure = c.keepFailure;
+        options.keptFolder = "/home/me/desk";
+        std::vector<int> keys;
+        for (const char* key = c.keys; *key != '\0'; ++key) keys = keys + script::pauseMark + *key;
+        script::Transcript transcript = runConsole(keys, [] {
+            deliverTestCard();
+            moveCursor(23, 10);
+            printText(Channel::screen, "Another bullet  ? ");
+            endCalculator(platform::exitNormal);
+        }, options);
+        EXPECT_EQ(transcript.printer, "") << c.name;
+        EXPECT_EQ(transcript.kept, c.kept ? "0123456789\r\n" : "") << c.name;
+        ASSERT_FALSE(transcript.waits.empty()) << c.name;
+        EXPECT_EQ(withoutTrailingBlanks(script::rowOf(transcript.waits.back(), 15)), c.report) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(transcript.status, 0) << c.name;
+            EXPECT_EQ(rowFrom(transcript, 16), "The card is kept in /home/me/desk/card.txt") << c.name;
+            for (int row = 17; row <= 22; ++row) EXPECT_EQ(rowFrom(transcript, row), "") << c.name << ", row " << row;
+            EXPECT_EQ(rowFrom(transcript, 23), "         Another bullet  ?") << c.name;
+        } else {
+            EXPECT_EQ(transcript.status, c.keys[1] == 'x' ? 1 : -1) << c.name;
+        }
+    }
+}
+
+// The printer's own words follow its name; a printer without a name gives only the operation. A
+// report is held to two rows, so its offer keeps its rows whatever the printer said.
+TEST(PrinterFailures, TheReportSaysWhyInThePrintersWordsOnTwoRowsAtMost) {
+    const std::string longReason(300, 'w');
     const struct {
         const char* destination;
-        const char* reason;
-        const char* report;
+        std::string reason;
+        std::string row16;
+        std::string row17;
+        int offerRow;
     } cases[] = {
-        {"office", "toner change", "Device unavailable in printLine (office: toner change)"},
-        {"office", "", "Device unavailable in printLine (office)"},
-        {"", "", "Device unavailable in printLine"},
+        {"office, from -P", "toner change", "Device unavailable in printCard (office, from -P: toner change)", "", 18},
+        {"office, from LPDEST", "", "Device unavailable in printCard (office, from LPDEST)", "", 18},
+        {"", "", "Device unavailable in printCard", "", 18},
+        {"office", longReason, "Device unavailable in printCard (office: " + std::string(39, 'w'),
+         std::string(77, 'w') + "...", 19},
     };
     for (const auto& c : cases) {
-        script::Options options = failingPrinter(0, platform::PrinterStatus::unavailable, false);
+        script::Options options = failingPrinter(platform::PrinterStatus::unavailable);
         options.printerDestination = c.destination;
         options.printerReason = c.reason;
-        script::Transcript transcript = runConsole({}, [] { printLine(Channel::printer, "x"); }, options);
-        EXPECT_EQ(rowFrom(transcript, 1), c.report);
-        EXPECT_EQ(transcript.status, 1) << c.report;
+        script::Transcript transcript = runConsole(typed("x"), deliverTestCard, options);
+        EXPECT_EQ(rowFrom(transcript, 16), c.row16);
+        EXPECT_EQ(rowFrom(transcript, 17), c.row17) << c.row16;
+        EXPECT_EQ(rowFrom(transcript, c.offerRow), offerFirstLine) << c.row16;
+        EXPECT_EQ(rowFrom(transcript, c.offerRow + 1), offerLastLine) << c.row16;
+        EXPECT_EQ(transcript.status, 1) << c.row16;
     }
 }
 
-TEST(PrinterFailures, AtTheFirstByteOrInALineEndNameTheOperation) {
-    const struct {
-        long failAt;
-        std::function<void()> print;
-        const char* report;
-    } cases[] = {
-        {0, [] { printText(Channel::printer, "x"); }, "Device unavailable in printText"},
-        {3, [] { printNumber(Channel::printer, 7.0f, true); }, "Device unavailable in printNumber"},
-        {80, [] { printLine(Channel::printer, std::string(80, 'x')); }, "Device unavailable in printLine"},
-        {2, [] { printMasked(Channel::printer, "###.#", 1.0f, false); }, "Device unavailable in printMasked"},
-        {1, [] { printBlanks(Channel::printer, 4); }, "Device unavailable in printBlanks"},
-    };
-    for (const auto& c : cases) {
-        script::Options options = failingPrinter(c.failAt, platform::PrinterStatus::unavailable, false);
-        script::Transcript transcript = runConsole({}, [&] {
-            moveCursor(3, 1);
-            c.print();
-        }, options);
-        EXPECT_EQ(transcript.status, 1) << c.report;
-        EXPECT_EQ(transcript.printer.size(), static_cast<std::size_t>(c.failAt)) << c.report;
-        // The cursor stood in column 1, so no new line comes first; without a console, no key wait.
-        EXPECT_EQ(rowFrom(transcript, 3), c.report);
-        EXPECT_EQ(rowFrom(transcript, 5), "") << c.report;
-        EXPECT_TRUE(transcript.waits.empty()) << c.report;
-        EXPECT_EQ(cursorOf(transcript.final), (Cursor{4, 1})) << c.report;
-    }
+// Without a console to ask on, the report is followed by the end at once.
+TEST(PrinterFailures, WithoutAConsoleEndTheRunAfterTheReport) {
+    script::Options options = failingPrinter(platform::PrinterStatus::fault, false);
+    script::Transcript transcript = runConsole({}, deliverTestCard, options);
+    EXPECT_EQ(transcript.status, 1);
+    EXPECT_TRUE(transcript.waits.empty());
+    EXPECT_EQ(rowFrom(transcript, 16), "Device fault in printCard");
+    EXPECT_EQ(rowFrom(transcript, 18), "");
+    EXPECT_EQ(cursorOf(transcript.final), (Cursor{17, 1}));
+}
+
+// Ctrl+C while a printer keeps the program waiting breaks the sending off into the report, so the
+// card can still be kept.
+TEST(PrinterFailures, CtrlCWhileThePrinterWaitsBreaksOffIntoTheReport) {
+    script::Options options;
+    options.printerWaits = true;
+    script::Transcript transcript = runConsole(std::vector<int>{keys::ctrlC, script::pauseMark, 'F'}, [] {
+        deliverTestCard();
+        endCalculator(platform::exitNormal);
+    }, options);
+    ASSERT_EQ(transcript.waits.size(), 1u);
+    EXPECT_EQ(withoutTrailingBlanks(script::rowOf(transcript.waits[0], 15)), "*Break* in printCard");
+    EXPECT_EQ(transcript.kept, "0123456789\r\n");
+    EXPECT_EQ(transcript.status, 0);
 }
 
 TEST(FailureReport, KeysTypedBeforeItDoNotDismissIt) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "vorlanx/testkit.h"
 
 using namespace vorlanx;
@@ -179,5 +180,66 @@ TEST(DataEntryScreen, RefusedEntryIsAskedAgainBelowWithoutARedraw) {
     // 55 grains at .224 inch: the two-row menu, so the weight was taken as 55.
     EXPECT_EQ(textAt(screen, 7, 25, 6), "6) SBT");
 }
+
+// Up brings back each entry's last accepted value. Pass 1 takes a load; pass 2 changes some values and
+// the checks refuse the pass; pass 3 is Up and Enter at every entry. A value the checks refused never
+// takes its entry's place (after 1000 ft/s was refused, Up brings back 2950), and every value of the
+// refused pass that no check refused does (the cartridge and weight of pass 2).
+struct RecallCase {
+    const char* name;
+    Entries refusedPass;
+    Entries recalled; // what pass 3 brings back
+};
+
+void PrintTo(const RecallCase& c, std::ostream* out) { *out << c.name; }
+
+class RecallAfterARefusal : public testing::TestWithParam<RecallCase> {};
+
+TEST_P(RecallAfterARefusal, BringsBackTheLastAcceptedValue) {
+    const RecallCase& c = GetParam();
+    const Entries accepted = {"30-06", "150", ".308", "2950", "1.5", "200", "300"};
+    const std::vector<int> twoPasses = testkit::typed("N") + keysFor(accepted) + testkit::typedLines({"8", ".4", "N", "Y"}) +
+                                       keysFor(c.refusedPass) + testkit::typed("Y");
+    std::vector<int> upEnter;
+    for (int entry = 0; entry < 7; ++entry) upEnter = upEnter + std::vector<int>{keys::up, keys::enter};
+    // Both end at the type menu of pass 3, waiting for its key.
+    auto recalled = testkit::runProgram(twoPasses + upEnter);
+    auto typedOut = testkit::runProgram(twoPasses + keysFor(c.recalled));
+    ASSERT_TRUE(recalled.ranOutOfKeys);
+    ASSERT_TRUE(typedOut.ranOutOfKeys);
+    for (int row = 1; row <= 7; ++row)
+        EXPECT_EQ(testkit::rowAt(recalled.final, row), testkit::rowAt(typedOut.final, row)) << "row " << row;
+    EXPECT_EQ(recalled.bells, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RecallAfterARefusal,
+    testing::Values(
+        RecallCase{"velocityBelow",
+                   {"270 Win", "130", ".308", "1000", "1.5", "200", "300"},
+                   {"270 Win", "130", ".308", "2950", "1.5", "200", "300"}},
+        RecallCase{"velocityOver",
+                   {"30-06", "150", ".308", "5000", "2", "200", "300"},
+                   {"30-06", "150", ".308", "2950", "2", "200", "300"}},
+        RecallCase{"diameterWithoutItsPoint",
+                   {"30-06", "150", "308", "3100", "1.5", "200", "300"},
+                   {"30-06", "150", ".308", "3100", "1.5", "200", "300"}},
+        RecallCase{"diameterNotInTheCatalogue",
+                   {"30-06", "150", ".25", "3100", "1.5", "200", "300"},
+                   {"30-06", "150", ".308", "3100", "1.5", "200", "300"}},
+        RecallCase{"zeroRangeOfZero",
+                   {"30-06", "150", ".308", "3100", "1.5", "0", "250"},
+                   {"30-06", "150", ".308", "3100", "1.5", "200", "250"}},
+        RecallCase{"negativeTarget",
+                   {"30-06", "165", ".308", "2800", "-0.5", "100", "-300"},
+                   {"30-06", "165", ".308", "2800", "-0.5", "100", "300"}},
+        // Only the first failing check speaks, but every refused value is left out.
+        RecallCase{"slowAndWide",
+                   {"30-06", "150", "3.08", "1000", "1.5", "200", "300"},
+                   {"30-06", "150", ".308", "2950", "1.5", "200", "300"}},
+        RecallCase{"negativeWeightAndBlankZero",
+                   {"30-06", "-150", ".308", "3000", "1.5", "", "300"},
+                   {"30-06", "150", ".308", "3000", "1.5", "200", "300"}}),
+    [](const testing::TestParamInfo<RecallCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace

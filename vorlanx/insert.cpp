@@ -1,6 +1,7 @@
 #include "vorlanx/insert.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -28,14 +29,18 @@ constexpr TextDetail loadDetails[] = {
     {"Bullet Manufacturer   (ie. Sierra)      >  ", &ShotRecord::bulletMaker},
 };
 
+// Each detail's text of the last card, for Up at the next: none of them is checked, so every
+// text taken is kept.
+std::string keptDetails[std::size(loadDetails)];
+
 void askLoadDetails() {
-    int row = 5;
-    for (const TextDetail& detail : loadDetails) {
-        moveCursor(row++, 10);
+    for (std::size_t at = 0; at < std::size(loadDetails); ++at) {
+        const TextDetail& detail = loadDetails[at];
+        moveCursor(5 + static_cast<int>(at), 10);
         if (detail.field)
-            shot.*detail.field = enterText(detail.prompt, Prompt::plain);
+            shot.*detail.field = enterText(detail.prompt, Prompt::plain, &keptDetails[at]);
         else
-            shot.powderWeight = enterNumber(detail.prompt, Prompt::plain);
+            shot.powderWeight = enterNumber(detail.prompt, Prompt::plain, &keptDetails[at]);
     }
 }
 
@@ -99,8 +104,9 @@ void printAmmoBoxInsert() {
     setColours(normalText);
     waitForKey();
     printCard();
-    // One card is one job, sent now rather than when the program ends.
-    finishCard("vorlanx load card: " + shot.cartridge);
+    // One card is one job, sent now rather than when the program ends; a printer that fails offers
+    // to print it again or keep it in a file.
+    deliverCard("vorlanx load card: " + shot.cartridge);
 }
 
 } // namespace vorlanx

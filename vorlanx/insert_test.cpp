@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "testsupport/workedcard.h"
 #include "vorlanx/testkit.h"
 #include "vorlanx/testnames.h"
@@ -123,110 +124,172 @@ TEST(InsertScreen, RefusedPowderWeightKeepsTheLaterPromptsInPlace) {
     EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards."));
 }
 
+// The next load after a card: Up and Enter at every prompt of the pass, the seven entries, the type
+// menu, the coefficient and the six load details, print the same card again. Each prompt is empty
+// until Up is pressed.
+TEST(InsertRecall, UpAtEveryPromptOfTheNextPassPrintsTheSameCard) {
+    using namespace keys;
+    const std::vector<int> firstPass = testkit::typed("N") + insertKeys("300") + testkit::typed("Y");
+    const std::vector<int> upEnter = {up, enter};
+    std::vector<int> recalled;
+    for (int prompt = 0; prompt < 7 + 2; ++prompt) recalled = recalled + upEnter;
+    recalled = recalled + testkit::typed("Y");
+    const std::size_t firstDetail = firstPass.size() + recalled.size();
+    for (int detail = 0; detail < 6; ++detail) recalled = recalled + upEnter;
+    auto transcript = testkit::runProgram(firstPass + recalled + std::vector<int>{' '} + testkit::typed("N"));
+    const std::string card = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+    EXPECT_EQ(transcript.printer, card + card);
+    EXPECT_EQ(transcript.bells, 0);
+    ASSERT_GT(transcript.waits.size(), firstDetail + 12);
+    // Waits: the key Up at each detail, then its Enter, which shows the text brought back.
+    const std::string_view brought[] = {"No. 210", "Federal", "H335", "26.7", "FMJ", "Sierra"};
+    for (int detail = 0; detail < 6; ++detail) {
+        const platform::Screen& asked = transcript.waits[firstDetail + 2 * detail];
+        const platform::Screen& shown = transcript.waits[firstDetail + 2 * detail + 1];
+        EXPECT_EQ(textAt(asked, 5 + detail, 53, 10), std::string(10, ' ')) << detail;
+        EXPECT_EQ(testkit::cursorOf(asked), std::make_pair(5 + detail, 53)) << detail;
+        EXPECT_EQ(textAt(shown, 5 + detail, 53, brought[detail].size() + 1), std::string(brought[detail]) + " ") << detail;
+    }
+    // The type menu, too, is empty until Up brings back the 8.
+    const std::size_t atMenu = firstPass.size() + 2 * 7;
+    EXPECT_EQ(textAt(transcript.waits[atMenu], 7, 64, 2), "  ");
+    EXPECT_EQ(textAt(transcript.waits[atMenu + 1], 7, 64, 2), "8 ");
+}
+
+// Each detail brings back what it took on the card before, also a powder weight taken after a
+// "Redo from start" (never the line refused) and a text kept from two cards before when the card
+// between left the detail blank.
+TEST(InsertRecall, EachDetailBringsBackItsLastTakenText) {
+    using namespace keys;
+    const std::vector<int> upEnter = {up, enter};
+    const std::vector<int> firstCard = testkit::workedPass("300") + testkit::typed("Y") +
+                                       testkit::typedLines({"No. 210", "Federal", "H335", "abc", "26.7", "FMJ", "Sierra"}) +
+                                       std::vector<int>{' '} + testkit::typed("Y");
+    const std::vector<int> secondCard = testkit::workedPass("300") + testkit::typed("Y") +
+                                        testkit::typedLines({"", "CCI", "", "24", "", ""}) + std::vector<int>{' '} +
+                                        testkit::typed("Y");
+    std::vector<int> thirdCard = testkit::workedPass("300") + testkit::typed("Y");
+    for (int detail = 0; detail < 6; ++detail) thirdCard = thirdCard + upEnter;
+    auto transcript = testkit::runProgram(testkit::typed("N") + firstCard + secondCard + thirdCard +
+                                          std::vector<int>{' '} + testkit::typed("N"));
+    const std::string card = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
+    std::string third = card;
+    third.replace(third.find("PRIMER = No. 210 by Federal"), 27, "PRIMER = No. 210 by CCI");
+    third.replace(third.find("LOAD = 26.7 "), 12, "LOAD = 24 ");
+    const std::size_t thirdStart = transcript.printer.size() - third.size();
+    ASSERT_GT(transcript.printer.size(), third.size());
+    EXPECT_EQ(transcript.printer.substr(thirdStart), third);
+    EXPECT_EQ(transcript.bells, 0);
+}
+
 struct PrinterFailure {
     platform::PrinterStatus status;
-    long failAt;
     std::string_view message;
 };
 
 class CardPrinterFailures : public testing::TestWithParam<PrinterFailure> {};
 
-// The run stops with the failure report; what the printer took stays printed and nothing more is sent.
-TEST_P(CardPrinterFailures, EndTheRunWithTheReport) {
+// Any other key than R or F at the report ends the run there, with nothing printed.
+TEST_P(CardPrinterFailures, EndTheRunWithTheReportOnAnyOtherKey) {
     const PrinterFailure& c = GetParam();
     script::Options options;
-    options.printerFailAt = c.failAt;
     options.printerFailure = c.status;
-    auto keys = insertKeys("300") + testkit::typed("Y") + std::vector<int>{' ', ' '};
+    auto keys = insertKeys("300") + std::vector<int>{script::pauseMark, ' '};
     auto transcript = testkit::runProgram(testkit::typed("N") + keys, options);
-    EXPECT_EQ(transcript.printer, workedCard("2245", "  7.4 inch Drop  at 300 yards.").substr(0, c.failAt));
-    EXPECT_TRUE(testkit::screenShows(transcript.final, c.message)) << c.message;
-    EXPECT_TRUE(testkit::screenShows(transcript.final, "Hit R to print the card again, any other key to return to system"));
+    EXPECT_EQ(transcript.printer, "");
+    EXPECT_EQ(testkit::shownRow(transcript.final, 16), std::string(c.message) + " in printCard") << c.message;
+    EXPECT_EQ(testkit::shownRow(transcript.final, 18),
+              "Hit R to print the card again, F to keep it in card.txt of this folder,");
+    EXPECT_EQ(testkit::shownRow(transcript.final, 19), "any other key to return to system");
     // The calculator's own exit did not run: the insert screen is still there.
     EXPECT_TRUE(testkit::screenShows(transcript.final, "Primer type or number (ie. No. 210)"));
     EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet"));
-    EXPECT_NE(transcript.status, -2) << transcript.stderrText;
+    EXPECT_EQ(transcript.status, 1) << transcript.stderrText;
 }
 
 std::string caseName(const PrinterFailure& c) { return testnames::ofText(c.message); }
 void PrintTo(const PrinterFailure& c, std::ostream* out) { *out << caseName(c); }
 
-// The report names the printer that was tried, so the user knows which one to fix; a job the
-// printer refuses at its end is reported from there, after every byte was handed over.
-TEST(CardPrinterReport, NamesTheDestination) {
-    struct Case {
-        long failAt;
-        platform::PrinterStatus jobFailure;
-        std::string_view report;
-    };
-    const Case cases[] = {
-        {0, platform::PrinterStatus::ok, "Device unavailable in printLine (office)"},
-        {-1, platform::PrinterStatus::ioError, "Device I/O error in printerEndJob (office)"},
-        {-1, platform::PrinterStatus::timeout, "Device timeout in printerEndJob (office)"},
-    };
-    for (const Case& c : cases) {
-        script::Options options;
-        options.printerFailAt = c.failAt;
-        options.printerFailure = platform::PrinterStatus::unavailable;
-        options.printerJobFailure = c.jobFailure;
-        options.printerDestination = "office";
-        auto keys = insertKeys("300") + testkit::typed("Y") + std::vector<int>{' ', ' '};
-        auto transcript = testkit::runProgram(testkit::typed("N") + keys, options);
-        EXPECT_TRUE(testkit::screenShows(transcript.final, c.report)) << c.report;
-        EXPECT_FALSE(testkit::screenShows(transcript.final, "Another bullet")) << c.report;
-        EXPECT_EQ(transcript.status, 1) << c.report;
-    }
+// The report names the printer that was tried and where it was chosen, so the user knows which one
+// to fix.
+TEST(CardPrinterReport, NamesTheDestinationAndWhereItCameFrom) {
+    script::Options options;
+    options.printerFailure = platform::PrinterStatus::unavailable;
+    options.printerDestination = "nosuch, from LPDEST";
+    options.printerReason = "The printer or class does not exist.";
+    auto keys = insertKeys("300") + std::vector<int>{script::pauseMark, ' '};
+    auto transcript = testkit::runProgram(testkit::typed("N") + keys, options);
+    EXPECT_EQ(textAt(transcript.final, 16, 1, 80) + testkit::shownRow(transcript.final, 17),
+              "Device unavailable in printCard (nosuch, from LPDEST: The printer or class does not exist.)");
+    EXPECT_EQ(transcript.status, 1);
+}
+
+// The screen when "Another bullet" first waits for its answer; nullptr when it never does.
+const platform::Screen* firstQuestion(const script::Transcript& transcript) {
+    for (const auto& wait : transcript.waits)
+        if (testkit::screenShows(wait, "Another bullet")) return &wait;
+    return nullptr;
 }
 
 // R at the report sends the whole card again once the printer is mended, and the run goes on to
-// "Another bullet" as after a card printed at once; the next card prints as usual.
-TEST(CardPrinterRetry, RPrintsTheWholeCardAgainAndTheRunGoesOn) {
+// "Another bullet" with the screen as after a card printed at once, however many reports came
+// before; the next card prints as usual.
+TEST(CardPrinterRetry, RPrintsTheWholeCardAgainAndTheScreenIsAsAfterAFirstPrint) {
     const std::string card = workedCard("2245", "  7.4 inch Drop  at 300 yards.");
     const std::string nearCard = workedCard("2717", "  1.4 inch Rise  at 80 yards.");
-    struct Case {
-        long failAt;
-        platform::PrinterStatus jobFailure;
-        std::string firstTry; // what the printer took before the report
-        std::size_t jobsEnded; // job ends tried for the first card
-        const char* name;
-    };
-    const Case cases[] = {
-        {150, platform::PrinterStatus::ok, card.substr(0, 150), 1, "refused in the middle"},
-        {0, platform::PrinterStatus::ok, "", 1, "refused at the first byte"},
-        {-1, platform::PrinterStatus::ioError, card, 2, "refused at the job's end"},
-    };
-    for (const Case& c : cases) {
+    const auto after = testkit::typedLines({"Y"}) + insertKeys("80") + testkit::typedLines({"N"});
+    // The screen at the "Another bullet" question of a card printed at once.
+    const auto atOnce = testkit::runProgram(testkit::typed("N") + insertKeys("300") + testkit::typedLines({"N"}));
+    const platform::Screen& question = *firstQuestion(atOnce);
+    for (int refusals : {1, 3}) {
         script::Options options;
-        options.printerFailAt = c.failAt;
         options.printerFailure = platform::PrinterStatus::outOfPaper;
-        options.printerJobFailure = c.jobFailure;
-        options.printerRefusals = 1;
-        auto keys = testkit::typed("N") + insertKeys("300") + std::vector<int>{script::pauseMark, 'R'} +
-                    testkit::typedLines({"Y"}) + insertKeys("80") + testkit::typedLines({"N"});
-        auto transcript = testkit::runProgram(keys, options);
-        EXPECT_EQ(transcript.status, 0) << c.name;
-        EXPECT_FALSE(transcript.ranOutOfKeys) << c.name;
-        EXPECT_EQ(transcript.printer, c.firstTry + card + nearCard) << c.name;
-        ASSERT_EQ(transcript.printerJobs.size(), c.jobsEnded + 1) << c.name;
-        EXPECT_EQ(transcript.printerJobs[c.jobsEnded - 1].end, c.firstTry.size() + card.size()) << c.name;
-        EXPECT_EQ(transcript.printerJobs[c.jobsEnded - 1].title, "vorlanx load card: 30-06") << c.name;
-        // The report stayed on the insert screen below the printer message when the question came.
-        bool askedOverTheReport = false;
-        for (const auto& wait : transcript.waits)
-            askedOverTheReport = askedOverTheReport ||
-                                 (testkit::screenShows(wait, "Another bullet") &&
-                                  testkit::screenShows(wait, "Hit R to print the card again"));
-        EXPECT_TRUE(askedOverTheReport) << c.name;
+        options.printerRefusals = refusals;
+        auto keys = testkit::typed("N") + insertKeys("300");
+        for (int press = 0; press < refusals; ++press) keys = keys + std::vector<int>{script::pauseMark, 'R'};
+        const auto transcript = testkit::runProgram(keys + after, options);
+        EXPECT_EQ(transcript.status, 0) << refusals;
+        EXPECT_FALSE(transcript.ranOutOfKeys) << refusals;
+        EXPECT_EQ(transcript.printer, card + nearCard) << refusals;
+        ASSERT_EQ(transcript.printerJobs.size(), 2u) << refusals;
+        EXPECT_EQ(transcript.printerJobs[0].title, "vorlanx load card: 30-06") << refusals;
+        // The first wait at "Another bullet" (its first key) shows what a first print shows.
+        const platform::Screen* asked = firstQuestion(transcript);
+        ASSERT_NE(asked, nullptr) << refusals;
+        for (int row = 1; row <= 24; ++row)
+            EXPECT_EQ(testkit::shownRow(*asked, row), testkit::shownRow(question, row)) << refusals << ", row " << row;
+        EXPECT_EQ(testkit::shownRow(*asked, 23), "         Another bullet  ?") << refusals;
     }
+}
+
+// F keeps the card in card.txt of the current folder: its full path stays above "Another bullet",
+// and the run ends normally.
+TEST(CardPrinterKeep, FKeepsTheCardAndTheRunEndsNormally) {
+    script::Options options;
+    options.printerFailure = platform::PrinterStatus::unavailable;
+    options.keptFolder = "/home/me/desk";
+    auto keys = testkit::typed("N") + insertKeys("300") + std::vector<int>{script::pauseMark, 'F'} +
+                testkit::typedLines({"N"});
+    const auto transcript = testkit::runProgram(keys, options);
+    EXPECT_EQ(transcript.status, 0);
+    EXPECT_EQ(transcript.printer, "");
+    EXPECT_EQ(transcript.kept, workedCard("2245", "  7.4 inch Drop  at 300 yards."));
+    const platform::Screen* asked = firstQuestion(transcript);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(testkit::shownRow(*asked, 16), "The card is kept in /home/me/desk/card.txt");
+    for (int row = 17; row <= 22; ++row) EXPECT_EQ(testkit::shownRow(*asked, row), "") << row;
+    EXPECT_EQ(testkit::shownRow(*asked, 23), "         Another bullet  ?");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CardPrinterFailures,
-    testing::Values(PrinterFailure{platform::PrinterStatus::unavailable, 0, "Device unavailable"},
-                    PrinterFailure{platform::PrinterStatus::timeout, 0, "Device timeout"},
-                    PrinterFailure{platform::PrinterStatus::outOfPaper, 150, "Out of paper"},
-                    PrinterFailure{platform::PrinterStatus::fault, 300, "Device fault"},
-                    PrinterFailure{platform::PrinterStatus::ioError, 82, "Device I/O error"}),
+    testing::Values(PrinterFailure{platform::PrinterStatus::unavailable, "Device unavailable"},
+                    PrinterFailure{platform::PrinterStatus::timeout, "Device timeout"},
+                    PrinterFailure{platform::PrinterStatus::outOfPaper, "Out of paper"},
+                    PrinterFailure{platform::PrinterStatus::fault, "Device fault"},
+                    PrinterFailure{platform::PrinterStatus::ioError, "Device I/O error"},
+                    PrinterFailure{platform::PrinterStatus::diskFull, "Disk full"},
+                    PrinterFailure{platform::PrinterStatus::stopped, "*Break*"}),
     testnames::ByCaseName());
 
 } // namespace

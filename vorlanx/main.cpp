@@ -32,8 +32,8 @@ constexpr char usage[] =
 // The calculator's own printer setting, read after -P and before lp's LPDEST and PRINTER.
 constexpr char printerVariable[] = "VORLANX_PRINTER";
 
-// What the start says about a printer chosen on purpose that cannot take a card; the folder looked
-// at follows the text when the row has a closing text.
+// What the start says about a printer chosen on purpose that cannot take a card; the folder (or the
+// device) looked at follows the text when the row has a closing text.
 struct ChoiceMessage {
     platform::PrinterChoice verdict;
     const char* text;
@@ -45,21 +45,28 @@ constexpr ChoiceMessage choiceMessages[] = {
      "in a file)",
      nullptr},
     {platform::PrinterChoice::missingFolder, "the folder ", " does not exist"},
+    {platform::PrinterChoice::notAFolder, "", " is a file, not a folder"},
     {platform::PrinterChoice::readOnlyFolder, "the folder ", " cannot be written"},
+    {platform::PrinterChoice::isAFolder,
+     "that is a folder, not a file (a path such as ./card.txt keeps the card in a file)", nullptr},
     {platform::PrinterChoice::notWritable,
-     "that path cannot be written (a path such as ./card.txt keeps the card in a file)", nullptr},
+     "that file cannot be written (a path such as ./card.txt keeps the card in a file)", nullptr},
+    {platform::PrinterChoice::missingDevice, "no printer device ", ""},
     {platform::PrinterChoice::ownTerminal,
      "that is this program's own terminal (a path such as ./card.txt keeps the card in a file)", nullptr},
+    {platform::PrinterChoice::noHome, "HOME is not set, so ~/ leads nowhere (a path such as ./card.txt keeps the card "
+     "in a file)", nullptr},
 };
 
 // A printer the user chose that cannot take the card is said before the terminal is taken, not
-// after the card's seven entries and six details have been typed.
+// after the card's seven entries and six details have been typed. Every name in the line comes
+// from the platform with its control characters escaped.
 void checkPrinterChoice() {
     const platform::PrinterChoiceCheck check = platform::checkChosenPrinter();
     for (const ChoiceMessage& message : choiceMessages) {
         if (message.verdict != check.verdict) continue;
         std::string line = check.fromCommandLine ? "-P " : std::string(printerVariable) + "=";
-        line.append(check.name).append(": ").append(message.text);
+        line.append(check.chosen).append(": ").append(message.text);
         if (message.afterFolder != nullptr) line.append(check.folder).append(message.afterFolder);
         std::fprintf(stderr, "vorlanx: %s\n", line.c_str());
         endCalculator(platform::exitUsage);

@@ -1,9 +1,6 @@
 #include "vorlanx/printerchannel.h"
 
-#include <string>
-
 #include "platform/printer.h"
-#include "vorlanx/console.h"
 
 namespace vorlanx {
 
@@ -12,9 +9,10 @@ namespace {
 constexpr char carriageReturn = 13;
 constexpr char lineFeed = 10;
 constexpr char backspaceCode = 8;
+constexpr const char* keptCardFile = "./card.txt";
 
 int column = 0;
-std::string jobBytes; // every byte of the job so far, to send it again whole after a failure
+std::string card; // every byte of the card so far, until a printer or a file takes it whole
 
 struct StatusMessage {
     platform::PrinterStatus status;
@@ -28,6 +26,7 @@ constexpr StatusMessage statusMessages[] = {
     {platform::PrinterStatus::fault, "Device fault"},
     {platform::PrinterStatus::ioError, "Device I/O error"},
     {platform::PrinterStatus::diskFull, "Disk full"},
+    {platform::PrinterStatus::stopped, "*Break*"},
 };
 
 const char* messageFor(platform::PrinterStatus status) {
@@ -36,8 +35,8 @@ const char* messageFor(platform::PrinterStatus status) {
     return "Device I/O error";
 }
 
-// The report names the printer that failed (a queue or a path), and why in its own words when it
-// gave them, so the user knows what to fix.
+// The report names the printer that failed (a queue or a path, and where the choice came from), and
+// why in its own words when it gave them, so the user knows what to fix.
 std::string locatorOf(std::string_view operation) {
     std::string locator(operation);
     const std::string_view destination = platform::printerDestinationName();
@@ -48,32 +47,11 @@ std::string locatorOf(std::string_view operation) {
     return locator.append(")");
 }
 
-// The job from its first byte on a port opened afresh: a new job for a queue, the whole card
-// appended again to a file. Whatever the printer took before stays printed.
-platform::PrinterStatus sendJobAgain() {
-    platform::printerClose();
-    for (char code : jobBytes) {
-        const platform::PrinterStatus status = platform::printerSend(static_cast<std::uint8_t>(code));
-        if (status != platform::PrinterStatus::ok) return status;
-    }
-    return platform::PrinterStatus::ok;
-}
-
-// Reports each failure until the printer takes the job so far and then what step hands it, or
-// the user ends the program at the report.
-template <typename Step>
-void untilTaken(platform::PrinterStatus status, std::string_view operation, Step step) {
-    while (status != platform::PrinterStatus::ok) {
-        reportPrinterFailure(messageFor(status), locatorOf(operation));
-        status = sendJobAgain();
-        if (status == platform::PrinterStatus::ok) status = step();
-    }
-}
-
-void send(char code, std::string_view operation) {
-    const auto sendCode = [code] { return platform::printerSend(static_cast<std::uint8_t>(code)); };
-    untilTaken(sendCode(), operation, sendCode);
-    jobBytes.push_back(code);
+// A card taken starts the next one; one not taken stays for the user's next try.
+CardFailure outcomeOf(platform::PrinterStatus status, std::string_view operation) {
+    if (status != platform::PrinterStatus::ok) return {messageFor(status), locatorOf(operation)};
+    resetPrinterChannel();
+    return {};
 }
 
 } // namespace
@@ -82,34 +60,35 @@ int printerColumn() { return column; }
 
 void resetPrinterChannel() {
     column = 0;
-    jobBytes.clear();
+    card.clear();
 }
 
-void printerLineEnd(std::string_view operation) {
-    send(carriageReturn, operation);
+void printerLineEnd() {
+    card.push_back(carriageReturn);
+    card.push_back(lineFeed);
     column = 0;
-    send(lineFeed, operation);
 }
 
-void finishCard(std::string_view title) {
-    const auto endJob = [title] { return platform::printerEndJob(title); };
-    // The report names the step that failed, the printer's end of the job, as "printerEndJob".
-    untilTaken(endJob(), "printerEndJob", endJob);
-    jobBytes.clear();
-}
-
-void printerWrite(char code, std::string_view operation) {
+void printerWrite(char code) {
     if (code == carriageReturn) {
-        printerLineEnd(operation);
+        printerLineEnd();
         return;
     }
-    send(code, operation);
+    card.push_back(code);
     const unsigned char byte = static_cast<unsigned char>(code);
     if (byte >= 32) {
-        if (++column == printerWidth) printerLineEnd(operation);
+        if (++column == printerWidth) printerLineEnd();
     } else if (code == backspaceCode && column > 0) {
         --column;
     }
+}
+
+CardFailure sendCard(std::string_view title, bool (*stopRequested)()) {
+    return outcomeOf(platform::printerSendCard(card, title, stopRequested), "printCard");
+}
+
+CardFailure keepCard(std::string& fullPath) {
+    return outcomeOf(platform::printerKeepCard(keptCardFile, card, fullPath), "keepCard");
 }
 
 } // namespace vorlanx

@@ -1,6 +1,7 @@
-// The console's printer channel: the column of the current printer line, its line ends, its jobs and
-// its failures.
+// The console's printer channel: the card being printed, held whole in this one place with the column
+// of its current line and its line ends, and handed to the printer as one job.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace vorlanx {
@@ -10,21 +11,31 @@ constexpr int printerWidth = 80;
 // Printable characters written since the last carriage return.
 int printerColumn();
 
-// Back to the start of a line with no job begun, as at program start; sends nothing.
+// Back to the start of a line with no card begun, as at program start.
 void resetPrinterChannel();
 
-// Hands one byte to the printer at once. A carriage return always brings its line feed, and the
-// 80th printable character of a line brings a line end. operation names the caller in a failure
-// report; when the user has the card sent again there, the job so far goes again, then this byte.
-void printerWrite(char code, std::string_view operation);
+// Adds one byte to the card. A carriage return always brings its line feed, and the 80th printable
+// character of a line brings a line end.
+void printerWrite(char code);
 
 // Carriage return and line feed.
-void printerLineEnd(std::string_view operation);
+void printerLineEnd();
 
-// The last line of the card has been handed over: its job is closed (a printer queue prints it now,
-// under this title) and the next byte starts a new one. The platform's printerEndJob only tries once;
-// here a failure is reported as for a byte, with the locator "printerEndJob", until the printer
-// takes the job or the user ends the program; sent again, the whole job goes as a new one.
-void finishCard(std::string_view title);
+// Why the printer did not take the card: the failure's message and where it happened, with the
+// printer's name and words ("printCard (office, from -P: toner change)"). Empty when it was taken.
+struct CardFailure {
+    std::string message;
+    std::string locator;
+    bool failed() const { return !message.empty(); }
+};
+
+// Sends the card, whole, as one job with this title. Taken, the channel starts a new card; not taken,
+// the card is kept to be sent again or kept in a file. stopRequested, when given, is asked while the
+// printer keeps the program waiting, and a yes breaks the sending off.
+CardFailure sendCard(std::string_view title, bool (*stopRequested)());
+
+// Appends the card, whole, to the file card.txt of the current folder, as "-P ./card.txt" would;
+// fullPath gets where it went. Kept, the channel starts a new card.
+CardFailure keepCard(std::string& fullPath);
 
 } // namespace vorlanx
