@@ -4,6 +4,6 @@
 
 namespace platform {
 
-bool useLocaleCharset(const TerminalFacts&) { return true; }
+bool useLocaleCharset(const TerminalFacts&, KeyDecoderState&) { return true; }
 
 } // namespace platform

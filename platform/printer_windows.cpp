@@ -49,7 +49,8 @@ std::optional<std::string> pathOf(std::string_view value) {
         if (!value.starts_with(form.start)) continue;
         if (!form.fromHome) return std::string(value);
         const char* home = std::getenv("USERPROFILE");
-        return std::string(home == nullptr ? "" : home) + "\\" + std::string(value.substr(2));
+        if (home == nullptr || *home == '\0') return std::string();
+        return std::string(home) + "\\" + std::string(value.substr(2));
     }
     return std::nullopt;
 }
@@ -77,13 +78,25 @@ std::wstring wideOfCp437(std::string_view text) {
     return wide;
 }
 
-enum class Route { none, file, printer };
-Route route = Route::none;
 std::string destinationName;
 std::string refusalReason;
-std::string jobBytes;
-HANDLE file = INVALID_HANDLE_VALUE;
-bool closeRegistered = false;
+
+// A name as a message shows it: a backslash doubled (Windows' paths are full of them, so only the
+// control characters are escaped here, as \ooo), so that nothing in it moves the cursor.
+std::string shown(std::string_view text) {
+    std::string shownText;
+    for (char code : text) {
+        const unsigned char byte = static_cast<unsigned char>(code);
+        if (byte < 32 || byte == 127) {
+            const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                                   static_cast<char>('0' + (byte & 7))};
+            shownText.append(digits, sizeof digits);
+        } else {
+            shownText += code;
+        }
+    }
+    return shownText;
+}
 
 // What the spooler's own status bits say about a printer, in the order they are weighed (as a CUPS
 // queue's: not taking jobs, no paper, stopped, a fault), and the words reported for each. Bits with
@@ -229,11 +242,43 @@ PrinterStatus spoolJob(const std::string& name, std::string_view title, std::str
     return failureOf(error);
 }
 
-bool openFile(const std::string& path) {
-    std::wstring wide = wideOf(path);
-    file = ::CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file != INVALID_HANDLE_VALUE;
+// Appends the card in one write under an exclusive lock of the whole file, and cuts a write that
+// failed partway back, so the file holds each card whole or not at all.
+PrinterStatus appendWhole(const std::string& path, std::string_view card, std::string& reason) {
+    const std::wstring wide = wideOf(path);
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        reason = wordsOf(error);
+        const PrinterStatus status = failureOf(error);
+        return status == PrinterStatus::ioError ? PrinterStatus::unavailable : status;
+    }
+    OVERLAPPED whole{};
+    // A file system without locks still takes the card.
+    const bool locked = ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+    LARGE_INTEGER before{};
+    const bool sized = ::GetFileSizeEx(file, &before) != 0;
+    ::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_END);
+    std::size_t done = 0;
+    DWORD error = 0;
+    while (done < card.size()) {
+        DWORD wrote = 0;
+        if (!::WriteFile(file, card.data() + done, static_cast<DWORD>(card.size() - done), &wrote, nullptr) || wrote == 0) {
+            error = wrote == 0 && ::GetLastError() == 0 ? ERROR_HANDLE_DISK_FULL : ::GetLastError();
+            break;
+        }
+        done += wrote;
+    }
+    bool cutBack = error == 0;
+    if (error != 0 && sized)
+        cutBack = ::SetFilePointerEx(file, before, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    if (locked) ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    ::CloseHandle(file);
+    if (error == 0) return PrinterStatus::ok;
+    reason = wordsOf(error);
+    if (!cutBack) reason += "; the part written could not be cut away";
+    return failureOf(error);
 }
 
 // The choice the program's user made on purpose: the command line, then the program's own variable.
@@ -242,32 +287,6 @@ std::optional<std::string> deliberateChoice() {
     const char* value = ownVariable == nullptr ? nullptr : std::getenv(ownVariable);
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string(value);
-}
-
-bool openPrinter() {
-    refusalReason.clear();
-    const std::optional<std::string> chosen = deliberateChoice();
-    if (chosen) {
-        if (std::optional<std::string> path = pathOf(*chosen)) {
-            destinationName = *path;
-            if (!openFile(*path)) return false;
-            route = Route::file;
-        } else {
-            destinationName = *chosen;
-            route = Route::printer;
-        }
-    } else {
-        destinationName = defaultPrinter();
-        if (destinationName.empty()) {
-            destinationName = "the Windows default printer";
-            refusalReason = "none is set";
-            return false;
-        }
-        route = Route::printer;
-    }
-    if (!closeRegistered) std::atexit(printerClose);
-    closeRegistered = true;
-    return true;
 }
 
 std::string folderOf(const std::string& path) {
@@ -291,47 +310,52 @@ PrinterChoice checkPath(const std::string& path, std::string& folder) {
     if (isConsoleName(path)) return PrinterChoice::ownTerminal;
     const DWORD attributes = ::GetFileAttributesW(wideOf(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return PrinterChoice::notWritable;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PrinterChoice::isAFolder;
+        if (attributes & FILE_ATTRIBUTE_READONLY) return PrinterChoice::notWritable;
         return PrinterChoice::usable;
     }
     const DWORD folderAttributes = ::GetFileAttributesW(wideOf(folder).c_str());
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return PrinterChoice::missingFolder;
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES) return PrinterChoice::missingFolder;
+    if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) return PrinterChoice::notAFolder;
     return PrinterChoice::usable;
 }
 
 } // namespace
 
-PrinterStatus printerSend(std::uint8_t byte) {
-    if (route == Route::none && !openPrinter()) return PrinterStatus::unavailable;
-    if (route == Route::printer) {
-        // Read at the job's first byte, so a printer that cannot print is reported where a port would be.
-        if (jobBytes.empty()) {
-            const PrinterStatus status = printerState(destinationName, refusalReason);
-            if (status != PrinterStatus::ok) return status;
-        }
-        jobBytes.push_back(static_cast<char>(byte));
-        return PrinterStatus::ok;
-    }
-    DWORD written = 0;
-    if (::WriteFile(file, &byte, 1, &written, nullptr) && written == 1) return PrinterStatus::ok;
-    return failureOf(::GetLastError());
-}
-
-PrinterStatus printerEndJob(std::string_view title) {
-    if (route != Route::printer || jobBytes.empty()) return PrinterStatus::ok;
-    std::string bytes;
-    bytes.swap(jobBytes);
-    return spoolJob(destinationName, title, bytes, refusalReason);
-}
-
-void printerClose() {
-    jobBytes.clear();
+PrinterStatus printerSendCard(std::string_view card, std::string_view title, bool (*)()) {
     refusalReason.clear();
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    route = Route::none;
+    const std::optional<std::string> chosen = deliberateChoice();
+    if (chosen) {
+        if (std::optional<std::string> path = pathOf(*chosen)) {
+            destinationName = shown(*path);
+            return appendWhole(*path, card, refusalReason);
+        }
+        destinationName = shown(*chosen);
+        return spoolJob(*chosen, title, card, refusalReason);
+    }
+    const std::string printer = defaultPrinter();
+    if (printer.empty()) {
+        destinationName = "the Windows default printer";
+        refusalReason = "none is set";
+        return PrinterStatus::unavailable;
+    }
+    destinationName = shown(printer);
+    return spoolJob(printer, title, card, refusalReason);
 }
+
+PrinterStatus printerKeepCard(const std::string& path, std::string_view card, std::string& fullPath) {
+    destinationName = shown(path);
+    refusalReason.clear();
+    const PrinterStatus status = appendWhole(path, card, refusalReason);
+    if (status != PrinterStatus::ok) return status;
+    wchar_t full[MAX_PATH];
+    const DWORD size = ::GetFullPathNameW(wideOf(path).c_str(), MAX_PATH, full, nullptr);
+    fullPath = shown(size > 0 && size < MAX_PATH ? utf8Of(full) : path);
+    return status;
+}
+
+// Nothing stays open between cards: each is one job or one write of its own.
+void printerClose() { refusalReason.clear(); }
 
 void setPrinterDestination(const char* destination) { chosenDestination = destination; }
 
@@ -342,12 +366,15 @@ PrinterChoiceCheck checkChosenPrinter() {
     check.fromCommandLine = !chosenDestination.empty();
     const std::optional<std::string> chosen = deliberateChoice();
     if (!chosen) return check;
+    check.chosen = shown(*chosen);
     if (std::optional<std::string> path = pathOf(*chosen)) {
-        check.name = *path;
-        check.verdict = checkPath(*path, check.folder);
+        check.name = shown(*path);
+        std::string folder;
+        check.verdict = path->empty() ? PrinterChoice::noHome : checkPath(*path, folder);
+        check.folder = shown(folder);
         return check;
     }
-    check.name = *chosen;
+    check.name = shown(*chosen);
     OpenedPrinter printer(*chosen);
     if (printer.handle == nullptr && ::GetLastError() == ERROR_INVALID_PRINTER_NAME) check.verdict = PrinterChoice::unknownQueue;
     return check;

@@ -64,6 +64,7 @@ SRWLOCK consoleLock = SRWLOCK_INIT; // ready before the start: an end may come b
 platform::Frame front;
 std::string output;
 std::vector<std::uint8_t> input; // the bytes the keys stand for, not yet decoded
+platform::KeyDecoderState keyInput; // what the decoding of input carries from one record to the next
 std::vector<int> typed;
 std::size_t nextTyped = 0;
 wchar_t pendingHighSurrogate = 0;
@@ -291,7 +292,7 @@ void appendCharacter(wchar_t unit) {
 }
 
 void decodeInput(bool idle) {
-    std::size_t used = platform::decodeKeys(input, idle, typed);
+    std::size_t used = platform::decodeKeys(keyInput, input, idle, typed);
     input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
@@ -328,6 +329,12 @@ void takeKeyRecord(const KEY_EVENT_RECORD& key) {
             const char backTab[] = "\x1b[Z";
             input.insert(input.end(), backTab, backTab + 3);
         } else if (character != 0) {
+            // Alt with a letter (not AltGr, which holds Ctrl too) goes as a terminal sends it, Esc
+            // first, and so decodes as the PC's Alt key code for the letter, as on a Unix terminal.
+            const DWORD state = key.dwControlKeyState;
+            const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+            const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+            if (alt && !ctrl && !altComposed && keys::isLetter(character)) input.push_back(0x1B);
             appendCharacter(character);
             // Esc is a key here, never the start of a sequence: it is decoded at once.
             if (character == 0x1B) decodeInput(true);
@@ -435,7 +442,7 @@ bool startTerminal() {
     ::InterlockedExchange(&consoleTaken, 1);
     ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &programThread, 0, FALSE,
                       DUPLICATE_SAME_ACCESS);
-    platform::useLocaleCharset(platform::TerminalFacts{});
+    platform::useLocaleCharset(platform::TerminalFacts{}, keyInput);
     platform::realconsole::installControlHandler();
     std::atexit(atExit);
     output.reserve(8192);
@@ -456,7 +463,7 @@ int waitKey() {
         }
         if (keyWaiting()) return takeKey();
         draw();
-        const int timeout = platform::idleWaitMs(input, escapeWaitMs);
+        const int timeout = platform::idleWaitMs(keyInput, input, escapeWaitMs);
         const DWORD ready = ::WaitForSingleObject(consoleIn, timeout < 0 ? INFINITE : static_cast<DWORD>(timeout));
         if (ready == WAIT_TIMEOUT) {
             decodeInput(true);
@@ -468,6 +475,14 @@ int waitKey() {
 }
 
 void ringBell() { bellPending = true; }
+
+bool breakKeyTyped() {
+    while (readInput()) {
+    }
+    for (std::size_t at = nextTyped; at < typed.size(); ++at)
+        if (typed[at] == keys::ctrlC) return true;
+    return false;
+}
 
 void showScreen() { draw(); }
 
