@@ -49,8 +49,10 @@ std::string WinePrefix::command(const std::string& exe, const std::vector<std::s
     return line;
 }
 
-int WinePrefix::run(const std::string& exe, const std::vector<std::string>& args, std::string* out) const {
+int WinePrefix::run(const std::string& exe, const std::vector<std::string>& args, std::string* out,
+                    const std::string& workDir) const {
     std::vector<std::string> words = environment();
+    if (!workDir.empty()) words.insert(words.begin(), {"sh", "-c", "cd \"$0\" && exec env \"$@\"", workDir});
     words.push_back("wine");
     words.push_back(exe);
     words.insert(words.end(), args.begin(), args.end());

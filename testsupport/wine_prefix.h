@@ -26,8 +26,10 @@ struct WinePrefix {
     // The shell command that runs a Windows program under this prefix with the environment, its
     // arguments quoted for the shell.
     std::string command(const std::string& exe, const std::vector<std::string>& args = {}) const;
-    // Runs a Windows program to its end outside any terminal: its exit status, -1 when it did not end.
-    int run(const std::string& exe, const std::vector<std::string>& args, std::string* out = nullptr) const;
+    // Runs a Windows program to its end outside any terminal, in workDir when given: its exit status,
+    // -1 when it did not end; out gets its standard output and error.
+    int run(const std::string& exe, const std::vector<std::string>& args, std::string* out = nullptr,
+            const std::string& workDir = "") const;
 
     std::string path;
 
