@@ -1,7 +1,9 @@
 // The real terminal on Windows: the process's console (Windows 10 1809 and later: conhost and Windows
 // Terminal) with its VT output on, in UTF-8, drawn through the same renderer as a Unix terminal; keys
 // read as console input records and turned into the bytes a terminal sends for them, so that the one
-// key decoder serves both.
+// key decoder serves both. A console that takes the VT mode but shows the sequences as text (Wine's)
+// gets the same screen cell by cell through its buffer calls (consolecells_windows.cpp). Console
+// control events (signals_windows.cpp) end the program from a thread of their own.
 #include <windows.h>
 
 #include <cstdio>
