@@ -42,14 +42,21 @@ write_crlf("${STAGE}/README.txt" "vorlanx ${VERSION} for Windows\n\n${windows}\n
 file(READ "${SOURCE_DIR}/LICENSE" licence)
 write_crlf("${STAGE}/LICENSE.txt" "${licence}")
 
+set(windows_note "<p><b>On Windows</b> (see README.txt): where this page speaks of CUPS destinations, \
+lpstat and LPDEST, read the printers Windows lists (Settings, Printers &amp; scanners; the default \
+printer when none is named; -P \"Office Printer\" or VORLANX_PRINTER for another, \\\\server\\name \
+for a shared one), each card one RAW job; paths may be written C:\\..., .\\card.txt, ..\\card.txt or \
+~\\card.txt (under USERPROFILE) as well as with slashes.</p>")
 foreach(page vorlanx ties)
   set(PROJECT_VERSION "${VERSION}")
   # The examples travel in the zip's own folder.
   set(INSTALLED_DOCDIR ".")
   configure_file("${SOURCE_DIR}/man/${page}.1" "${STAGE}/${page}.1" @ONLY)
-  execute_process(COMMAND "${MANDOC}" -Thtml "${STAGE}/${page}.1" OUTPUT_FILE "${STAGE}/${page}.html"
-                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND "${MANDOC}" -Thtml "${STAGE}/${page}.1" OUTPUT_VARIABLE html COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE "${STAGE}/${page}.1")
+  # The pages speak of a Unix desk; on Windows the printers and paths are Windows' own.
+  string(REPLACE "<body>" "<body>\n${windows_note}" html "${html}")
+  file(WRITE "${STAGE}/${page}.html" "${html}")
 endforeach()
 
 file(COPY "${SOURCE_DIR}/examples/RESULT.TXT" "${SOURCE_DIR}/examples/RULES.TIE" DESTINATION "${STAGE}/examples")

@@ -159,6 +159,8 @@ TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
             ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << text << ": a line without CR at byte " << at;
     }
     EXPECT_NE(testsupport::readFile(folder / "README.txt").find("Office Printer"), std::string::npos);
+    for (const char* page : {"vorlanx.html", "ties.html"})
+        EXPECT_NE(testsupport::readFile(folder / page).find("<b>On Windows</b>"), std::string::npos) << page;
     // Windows' own libraries only: nothing of MinGW's beside the program.
     const std::string imports = outputOf({"x86_64-w64-mingw32-objdump", "-p", (folder / "vorlanx.exe").string()});
     std::vector<std::string> dlls;
