@@ -421,6 +421,43 @@ TEST_P(WindowsSpooler, TheCardArrivesAsOneJobByteForByte) {
     EXPECT_TRUE(cups.jobs(c.other).empty());
 }
 
+// A queue that takes no jobs: the report names the printer, R, F and any other key are offered as on
+// Linux, and F keeps the card in card.txt of the current folder. (Wine's spooler gives a queue's
+// state no words, and takes a job for a stopped queue, which CUPS holds.)
+TEST(WindowsSpoolerRefusal, AQueueRejectingJobsIsReportedAndFKeepsTheCard) {
+    ASSERT_TRUE(testsupport::CupsScheduler::canRun()) << "a private cupsd needs root: it runs its filters as lp";
+    testsupport::CupsScheduler cups;
+    ASSERT_TRUE(cups.start()) << cups.why();
+    ASSERT_TRUE(cups.addQueue("office"));
+    ASSERT_TRUE(cups.admin({"cupsreject", "office"}));
+    testsupport::WinePrefix wine(cups.clientEnvironment());
+    ASSERT_TRUE(wine.made()) << wine.why();
+    testsupport::ScratchFolder work("windows_refusal");
+    testsupport::TmuxPane pane;
+    ASSERT_TRUE(pane.start(wine.command(windowsVorlanx, {"-P", "office"}), work.path.string()));
+    ASSERT_TRUE(pane.waitForText(dialog::instructionsQuestion, firstScreenMs)) << pane.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(pane));
+    ASSERT_NO_FATAL_FAILURE(dialog::workedExampleToChart(pane));
+    ASSERT_NO_FATAL_FAILURE(dialog::enterLoadDetails(pane));
+    pane.send(" ");
+    ASSERT_TRUE(pane.waitForText("Device unavailable in printCard (office: the spooler took no job)", 20000))
+        << pane.screenText();
+    ASSERT_TRUE(pane.waitForText("Hit R to print the card again, F to keep it in card.txt of this folder,")) << pane.screenText();
+    // The offer's key wait empties the keyboard first: F goes again until the card is kept.
+    ASSERT_TRUE(testsupport::pollFor(
+        [&] {
+            pane.send("F");
+            return pane.waitForText("The card is kept in", 250);
+        },
+        10000))
+        << pane.screenText();
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(pane, "N"));
+    ASSERT_TRUE(pane.waitForExit()) << pane.screenText();
+    EXPECT_EQ(pane.exitStatus(), 0);
+    EXPECT_EQ(work.read("card.txt"), workedCard);
+    EXPECT_TRUE(cups.jobs("office").empty());
+}
+
 const SpoolerCase spoolerCases[] = {
     {"DefaultPrinter", {}, "desk", "office"},
     {"NamedWithP", {"-P", "office"}, "office", "desk"},

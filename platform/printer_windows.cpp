@@ -238,6 +238,12 @@ PrinterStatus spoolJob(const std::string& name, std::string_view title, std::str
     }
     if (sent) return PrinterStatus::ok;
     const DWORD error = ::GetLastError();
+    // A job the spooler would not take leaves it without a job to end (Wine says so when its CUPS
+    // queue rejects jobs): the printer is unavailable, not the program's handle at fault.
+    if (error == ERROR_INVALID_HANDLE) {
+        reason = "the spooler took no job";
+        return PrinterStatus::unavailable;
+    }
     reason = wordsOf(error);
     return failureOf(error);
 }
