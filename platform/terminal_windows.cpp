@@ -183,7 +183,19 @@ void drawCells() {
     ::ReleaseSRWLockExclusive(&consoleLock);
 }
 
+void afterResize();
+
+// conhost tells a change of its buffer, not always one of the window over it (a window made lower
+// over a tall buffer): the window is looked at again before each drawing.
+void followWindowSize() {
+    const int rows = windowRows;
+    const int cols = windowCols;
+    readWindowSize();
+    if (rows != windowRows || cols != windowCols) afterResize();
+}
+
 void draw() {
+    followWindowSize();
     if (cellOutput) return drawCells();
     output.clear();
     if (tooSmall) {
