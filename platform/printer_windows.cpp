@@ -1,5 +1,5 @@
-// The real printer port on Windows: a printer as Windows lists it, taking each job whole through the
-// spooler as RAW bytes, or a file (a path) the bytes are appended to one at a time.
+// The real printer port on Windows: a printer as Windows lists it, taking each card as one RAW job
+// through the spooler, or a file (a path) each card is appended to in one write under a lock.
 #include <windows.h>
 #include <winspool.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/utf16_windows.h"
 
 namespace platform {
 
@@ -55,22 +56,6 @@ std::optional<std::string> pathOf(std::string_view value) {
     return std::nullopt;
 }
 
-std::wstring wideOf(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string utf8Of(const wchar_t* wide) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(static_cast<std::size_t>(size - 1), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    return text;
-}
-
 // A job title is code page 437 text; the spooler takes UTF-16.
 std::wstring wideOfCp437(std::string_view text) {
     std::wstring wide;
@@ -81,8 +66,8 @@ std::wstring wideOfCp437(std::string_view text) {
 std::string destinationName;
 std::string refusalReason;
 
-// A name as a message shows it: a backslash doubled (Windows' paths are full of them, so only the
-// control characters are escaped here, as \ooo), so that nothing in it moves the cursor.
+// A name as a message shows it: its control characters as \ooo, so that nothing in it moves the
+// cursor. Backslashes, which every Windows path holds, stay as they are.
 std::string shown(std::string_view text) {
     std::string shownText;
     for (char code : text) {
