@@ -7,14 +7,13 @@
 
 #include <cerrno>
 #include <filesystem>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/version.h"
 #include "testsupport/calculatordialog.h"
 #include "testsupport/cups_scheduler.h"
-#include "platform/version.h"
 #include "testsupport/poll.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scratchfolder.h"
