@@ -1,5 +1,5 @@
 // The tie tool's files when the run is unlucky, on a real terminal: a size limit or a full disk under
-// RULES.TIE and RESULT.FIN, a list cut short by another program during the run, and a list that is
+// RULES.TIE and RESULT.FIN, a list changed by another program during the run, and a list that is
 // also the finished list through a link.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -166,32 +166,67 @@ TEST_F(FullTmpfs, UnderTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
     EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
 }
 
-// ---- the list cut short during the run ----
+// ---- the list changed during the run ----
 
-// Where another program cuts RESULT.TXT while the tool waits in a dialog far into it: bytes kept of
-// what follows the tie.
-struct CutCase {
+// How another program changes RESULT.TXT while the tool waits in a dialog: the list's start, the tie
+// and what follows it are given; the change gets the file's path and what followed the tie.
+struct ChangeCase {
     const char* name;
-    std::size_t keptAfterTie;
+    std::size_t bytesAfterTie;
+    void (*change)(const fs::path& list, std::size_t beforeAfter, const std::string& after);
 };
 
-void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
+void PrintTo(const ChangeCase& change, std::ostream* out) { *out << change.name; }
 
-class ListCutShort : public InFolder, public ::testing::WithParamInterface<CutCase> {};
+// The same bytes with other names in them: a later export of the same size.
+std::string laterVersion(std::string text) {
+    for (std::size_t at = 0; (at = text.find("Northfield", at)) != std::string::npos; at += 10) text.replace(at, 10, "Southfield");
+    return text;
+}
 
-// The tool reports the change instead of finishing, and what it wrote is the list's start, the tie
-// settled, and at most whole blocks of what the file still held after it: never a cut line.
-TEST_P(ListCutShort, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
+void rewriteInPlace(const fs::path& list, std::size_t beforeAfter, const std::string& after) {
+    std::fstream file(list, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(beforeAfter));
+    file << laterVersion(after);
+}
+
+const ChangeCase changeCases[] = {
+    {"emptied", 4000000, [](const fs::path& list, std::size_t, const std::string&) { fs::resize_file(list, 0); }},
+    {"cutInsideALineRightAfterTheTie", 4000000,
+     [](const fs::path& list, std::size_t beforeAfter, const std::string&) { fs::resize_file(list, beforeAfter + 1017); }},
+    {"cutPastWhatOneReadBrings", 4000000,
+     [](const fs::path& list, std::size_t beforeAfter, const std::string&) { fs::resize_file(list, beforeAfter + 2500017); }},
+    {"lengthened", 4000000,
+     [](const fs::path& list, std::size_t, const std::string&) {
+         std::ofstream(list, std::ios::app | std::ios::binary) << "  1 Late Entry         590\r\n";
+     }},
+    {"rewrittenInPlaceAtTheSameSize", 4000000, rewriteInPlace},
+    // Read whole before the dialog: only the look at the end can see the change.
+    {"rewrittenInPlaceWhenAllWasRead", 3000, rewriteInPlace},
+    {"replacedByANewFile", 4000000,
+     [](const fs::path& list, std::size_t, const std::string&) {
+         const std::string text = laterVersion(readFile(list));
+         writeFile(list.parent_path() / "export.tmp", text);
+         fs::rename(list.parent_path() / "export.tmp", list);
+     }},
+};
+
+class ListChanged : public InFolder, public ::testing::WithParamInterface<ChangeCase> {};
+
+// The tool reports the change instead of finishing, and what it wrote is the list as it was read:
+// its start, the tie settled, and at most whole blocks of what it had read after the tie, never a
+// line of the later version.
+TEST_P(ListChanged, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheListAsRead) {
     const std::string before = listWithoutTies(1500000);
     const std::string tie = "  1 Tom Hale           594\r\n  1 Mia Kross          594\r\n\r\n";
     const std::string settled = "  1 Mia Kross          594 Inner tens   7\r\n  2 Tom Hale           594 Inner tens   0\r\n\r\n";
-    const std::string after = listWithoutTies(4000000);
-    writeFile(folder.path / "RESULT.TXT", before + tie + after);
+    const std::string after = listWithoutTies(GetParam().bytesAfterTie);
+    const fs::path listPath = folder.path / "RESULT.TXT";
+    writeFile(listPath, before + tie + after);
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0", 10000)) << term.screenText();
-    const std::size_t kept = GetParam().keptAfterTie;
-    fs::resize_file(folder.path / "RESULT.TXT", before.size() + tie.size() + kept);
+    GetParam().change(listPath, before.size() + tie.size(), after);
     // Tom's score stays 0; Mia's is 7.
     term.send(testsupport::keyDown);
     dialog::typeScoresAndAccept(term, {"7"});
@@ -204,21 +239,15 @@ TEST_P(ListCutShort, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
     ASSERT_GE(finished.size(), before.size() + settled.size());
     EXPECT_TRUE(finished.compare(0, before.size() + settled.size(), before + settled) == 0);
     std::string rest = finished.substr(before.size() + settled.size());
-    EXPECT_LE(rest.size(), kept);
-    EXPECT_TRUE(after.compare(0, rest.size(), rest) == 0);
+    EXPECT_TRUE(after.compare(0, rest.size(), rest) == 0) << "not the list as it was read";
+    EXPECT_EQ(finished.find("Southfield"), std::string::npos);
     if (!rest.empty()) {
         EXPECT_EQ(rest.substr(rest.size() - 4), "\r\n\r\n") << "a block cut short";
     }
 }
 
-const CutCase cutCases[] = {
-    {"emptied", 0},
-    {"cutInsideALineRightAfterTheTie", 1017},
-    {"cutPastWhatOneReadBrings", 2500017},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cuts, ListCutShort, ::testing::ValuesIn(cutCases),
-                         [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, ListChanged, ::testing::ValuesIn(changeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& change) { return std::string(change.param.name); });
 
 // ---- a signal while the list is copied ----
 

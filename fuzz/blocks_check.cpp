@@ -8,7 +8,6 @@
 
 #include "fuzz/checks.h"
 #include "fuzz/workfolder.h"
-#include "platform/filecopy_testing.h"
 #include "ties/files.h"
 #include "ties/ranking.h"
 #include "ties/results.h"
@@ -227,12 +226,11 @@ std::string checkBlocks(Bytes data) {
         ties::closeReader(reader);
         return "could not create the finished file";
     }
-    // The kernel's copy and the plain one it falls back to, each with and without the copying thread.
-    platform::setPlainCopyForTest((data.size() & 1) != 0);
-    const bool copyBehind = (data.size() & 2) != 0;
-    // With the thread, long blocks are copied ahead of their end too, and taken back when they turn
-    // out to need their entries.
-    if (copyBehind) reader.copyAhead = &writer;
+    // Long blocks are written ahead of their end too, and taken back when they turn out to need their
+    // entries; or written only at their end. Whole points are marked after each block, or never.
+    const bool copyAhead = (data.size() & 1) != 0;
+    const bool markWhole = (data.size() & 2) != 0;
+    if (copyAhead) reader.copyAhead = &writer;
     ties::EntryTable table;
     const std::vector<ReferenceLine> lines = referenceLines(file);
     std::size_t nextLine = 0;
@@ -254,14 +252,11 @@ std::string checkBlocks(Bytes data) {
         if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";
         expected += blockLines(file, reader, table);
         ties::writeBlock(writer, table);
-        // Whole points hand the blocks copied unchanged to the copying thread; without them the
-        // copies wait for the next flush.
-        if (copyBehind) ties::markWhole(writer);
+        if (markWhole) ties::markWhole(writer);
         written = ties::flushIfFull(writer);
     }
     written = ties::closeWriter(writer) && written;
     ties::closeReader(reader);
-    platform::setPlainCopyForTest(false);
     if (!broken.empty()) return broken;
     if (!written) return "writing the finished file failed";
     const std::string finished = readWorkFile("RESULT.FIN");

@@ -156,7 +156,9 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at,
     // and their lines need not stay in the buffer once seen, so one huge block costs no more memory
     // than a short one.
-    resultFile.mayDrop = true;
+    // Let go only when a writer takes them as they go: the bytes of a block that goes out unchanged
+    // are written from what was read, never read again.
+    resultFile.mayDrop = resultFile.copyAhead != nullptr && resultFile.copyAhead->seekable;
     std::size_t lines = 0;
     std::uint64_t blockEnd = resultFile.blockOffset; // in the file, after the last line's line end
     bool allEndInCrLf = true;  // and hold no other carriage return
@@ -210,8 +212,11 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
 }
 
 void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
-    if (table.passThrough.reader != nullptr)
-        copyReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.offset, table.passThrough.size);
+    if (const TextReader* reader = table.passThrough.reader) {
+        // As the reading saw them: the bytes are still in the reader's buffer.
+        const char* bytes = reader->buffer + (table.passThrough.offset - reader->offset);
+        writeUnchanged(finishedFile, {bytes, static_cast<std::size_t>(table.passThrough.size)}, true);
+    }
     for (const Entry& entry : entriesOf(table)) {
         std::string_view text = readText(table, entry);
         if ((entry.flagsAndStartHigh & rankWritten) != 0) {

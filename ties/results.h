@@ -27,8 +27,8 @@ struct Entry {
 
 static_assert(sizeof(Entry) == 16, "ten million entries must fit in a few times their bytes");
 
-// A block written back as the bytes it was read as: they are copied from the reader's file, where
-// they stand from `offset` on, and need not stay in its buffer.
+// A block written back as the bytes it was read as: they stand in the reader's buffer, as the reading
+// saw them, from the file's `offset` on, until the next block is read.
 struct PassThrough {
     TextReader* reader = nullptr;
     std::uint64_t offset = 0;
