@@ -75,11 +75,9 @@ std::vector<ReferenceLine> referenceLines(const std::vector<std::uint8_t>& file)
     return lines;
 }
 
-// The block the reader must have found at `next`, the first of its lines, by the rules: ranked lines
-// up to and including the first one ranked 0 or below. Empty when the lines are all read, else
-// whether it goes out as it came in; `next` moves past it.
-std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t& next, const ties::TextReader& reader,
-                            const ties::EntryTable& table) {
+// One block by the rules from `next`, the first of its lines: ranked lines up to and including the
+// first one ranked 0 or below; `next` moves past it. Whether it goes out as it came in.
+bool referenceBlock(const std::vector<ReferenceLine>& lines, std::size_t& next) {
     const std::size_t first = next;
     bool plain = true;
     bool tie = false;
@@ -89,15 +87,30 @@ std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t
         tie = tie || (next - 1 > first && line.rank == lines[next - 2].rank);
         if (line.rank <= 0) break;
     }
-    const std::size_t count = next - first;
-    const bool passes = count > 0 && plain && !(tie && ties::criterionCount > 0);
+    return next > first && plain && !(tie && ties::criterionCount > 0);
+}
+
+// The block the reader must have found at `next` (empty when the lines are all read): a block that
+// goes out as it came in, with the blocks after it that the reader took along (followingEnds), or the
+// entries of one block; `next` moves past them.
+std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t& next, const ties::TextReader& reader,
+                            const ties::EntryTable& table) {
+    const std::size_t first = next;
+    const bool passes = referenceBlock(lines, next);
     if ((table.passThrough.reader != nullptr) != passes) return "a block went out rewritten or copied against its lines";
     if (passes) {
-        if (reader.blockOffset != lines[first].start || table.passThrough.offset + table.passThrough.size != lines[next - 1].end)
+        if (reader.blockOffset != lines[first].start) return "a block copied as it was read does not start where its lines do";
+        for (std::uint32_t end : table.followingEnds) {
+            if (lines[next - 1].end != reader.blockOffset + end) return "a block taken along does not end where its lines do";
+            if (!referenceBlock(lines, next)) return "a block taken along does not go out as it came in";
+        }
+        if (table.passThrough.offset + table.passThrough.size != lines[next - 1].end)
             return "a block copied as it was read does not stand where its lines do";
         if (table.count != 0) return "a block copied as it was read also has entries";
-    } else if (table.count != count) {
-        return "a block has " + std::to_string(table.count) + " entries for " + std::to_string(count) + " lines";
+    } else if (!table.followingEnds.empty()) {
+        return "a block with entries takes blocks along";
+    } else if (table.count != next - first) {
+        return "a block has " + std::to_string(table.count) + " entries for " + std::to_string(next - first) + " lines";
     }
     return "";
 }

@@ -46,7 +46,7 @@ struct WriteBuffer {
 
 struct BackgroundWrite {
     static constexpr int bufferCount = 4;
-    static constexpr std::size_t capacity = 512 * 1024;
+    static constexpr std::size_t capacity = 1024 * 1024;
 
     int fd = -1;
     bool threaded = false;
@@ -80,8 +80,10 @@ void startBackgroundWrite(BackgroundWrite& output, int fd, std::uint64_t at, boo
 void appendBytes(BackgroundWrite& output, const char* bytes, std::size_t size);
 
 // The same for bytes that end whole: they go into one buffer when they fit in one, so that a finished
-// end marked after them is found for all of them.
-void appendWhole(BackgroundWrite& output, const char* bytes, std::size_t size);
+// end marked after them is found for all of them. `innerEnds` (counted from `bytes`, ascending) are
+// finished ends among them.
+void appendWhole(BackgroundWrite& output, const char* bytes, std::size_t size, const std::uint32_t* innerEnds = nullptr,
+                 std::size_t innerEndCount = 0);
 
 // Marks the end of what was appended so far as a finished end.
 void markFinished(BackgroundWrite& output);

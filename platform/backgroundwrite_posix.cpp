@@ -199,9 +199,34 @@ void appendBytes(BackgroundWrite& output, const char* bytes, std::size_t size) {
     }
 }
 
-void appendWhole(BackgroundWrite& output, const char* bytes, std::size_t size) {
+namespace {
+
+// Marks the end after the buffer's byte `after` as finished.
+void markEndAfter(WriteBuffer& buffer, std::size_t after) {
+    const std::size_t word = after / bitsPerWord;
+    if (buffer.wordsEnd == 0) buffer.firstWord = word;
+    buffer.wordsEnd = word + 1;
+    buffer.endBits[word] |= std::uint64_t{1} << (after % bitsPerWord);
+    buffer.lastEnd = buffer.at + after + 1;
+}
+
+} // namespace
+
+void appendWhole(BackgroundWrite& output, const char* bytes, std::size_t size, const std::uint32_t* innerEnds,
+                 std::size_t innerEndCount) {
     if (output.currentReady && size <= BackgroundWrite::capacity && size > BackgroundWrite::capacity - current(output).size)
         handOver(output);
+    if (size > 0 && size <= BackgroundWrite::capacity && (!output.currentReady || current(output).size < BackgroundWrite::capacity) &&
+        prepareCurrent(output)) {
+        // All in the buffer being filled: the ends among them are marked there.
+        WriteBuffer& buffer = current(output);
+        const std::size_t start = buffer.size;
+        std::memcpy(buffer.bytes + start, bytes, size);
+        buffer.size += size;
+        output.end += size;
+        for (std::size_t at = 0; at < innerEndCount; ++at) markEndAfter(buffer, start + innerEnds[at] - 1);
+        return;
+    }
     appendBytes(output, bytes, size);
 }
 
@@ -212,13 +237,7 @@ void markFinished(BackgroundWrite& output) {
             output.finishedWritten.store(output.end, std::memory_order_release);
         return;
     }
-    WriteBuffer& buffer = current(output);
-    const std::size_t after = buffer.size - 1; // the end follows this byte
-    const std::size_t word = after / bitsPerWord;
-    if (buffer.wordsEnd == 0) buffer.firstWord = word;
-    buffer.wordsEnd = word + 1;
-    buffer.endBits[word] |= std::uint64_t{1} << (after % bitsPerWord);
-    buffer.lastEnd = output.end;
+    markEndAfter(current(output), current(output).size - 1);
 }
 
 std::uint64_t appendedEnd(const BackgroundWrite& output) { return output.end; }

@@ -183,7 +183,7 @@ void copyAheadTo(TextReader& reader, std::uint64_t upTo) {
     TextWriter& writer = *reader.copyAhead;
     if (!writer.seekable || writer.failed || upTo <= reader.aheadEnd) return;
     auto from = static_cast<std::size_t>(reader.aheadEnd - reader.offset);
-    writeUnchanged(writer, {reader.buffer + from, static_cast<std::size_t>(upTo - reader.aheadEnd)}, false);
+    writeUnchanged(writer, {reader.buffer + from, static_cast<std::size_t>(upTo - reader.aheadEnd)});
     reader.aheadEnd = upTo;
 }
 

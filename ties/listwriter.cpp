@@ -47,9 +47,12 @@ void writeBytes(TextWriter& writer, std::string_view bytes) {
 
 void writeLineEnd(TextWriter& writer) { writeBytes(writer, "\r\n"); }
 
-void writeUnchanged(TextWriter& writer, std::string_view bytes, bool endsWhole) {
-    if (endsWhole) platform::appendWhole(writer.output, bytes.data(), bytes.size());
-    else platform::appendBytes(writer.output, bytes.data(), bytes.size());
+void writeUnchanged(TextWriter& writer, std::string_view bytes) {
+    platform::appendBytes(writer.output, bytes.data(), bytes.size());
+}
+
+void writeUnchangedBlocks(TextWriter& writer, std::string_view bytes, std::span<const std::uint32_t> innerEnds) {
+    platform::appendWhole(writer.output, bytes.data(), bytes.size(), innerEnds.data(), innerEnds.size());
 }
 
 void takeBack(TextWriter& writer, std::uint64_t size) {

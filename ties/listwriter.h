@@ -6,6 +6,7 @@
 // after one. However the run ends, the file ends on a finished end.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/backgroundwrite.h"
@@ -32,8 +33,12 @@ bool createTemporary(TextWriter& writer, char* pattern);
 void writeBytes(TextWriter& writer, std::string_view bytes);
 void writeLineEnd(TextWriter& writer);
 
-// Bytes of the list that go out as they were read: kept together in one buffer when they end whole.
-void writeUnchanged(TextWriter& writer, std::string_view bytes, bool endsWhole);
+// Bytes of the list that go out as they were read, part of a block.
+void writeUnchanged(TextWriter& writer, std::string_view bytes);
+
+// The same for bytes that end a block, and hold whole blocks before it that end at `innerEnds`
+// (counted from their start): kept together in one buffer, so that a cut keeps each whole block.
+void writeUnchangedBlocks(TextWriter& writer, std::string_view bytes, std::span<const std::uint32_t> innerEnds);
 
 // Takes back the last `size` bytes handed in (none of them finished): the file is cut back to before
 // them, and what comes next goes there.

@@ -128,7 +128,7 @@ TEST_F(WriterTest, TakingBackCutsTheFileToBeforeTheBytesAndWritesOnThere) {
     ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
     writeBytes(writer, "kept\r\n");
     markWhole(writer);
-    writeUnchanged(writer, std::string(1500000, 'a'), false);
+    writeUnchanged(writer, std::string(1500000, 'a'));
     takeBack(writer, 1500000);
     writeBytes(writer, "after\r\n");
     ASSERT_TRUE(closeWriter(writer));
@@ -146,7 +146,7 @@ protected:
         for (int n = 0; n < blocks; ++n) list += std::string(997, static_cast<char>('a' + n % 26)) + "\r\n\r";
         ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
         for (int n = 0; n < blocks; ++n) {
-            writeUnchanged(writer, std::string_view(list).substr(static_cast<std::size_t>(n) * 1000, 1000), true);
+            writeUnchangedBlocks(writer, std::string_view(list).substr(static_cast<std::size_t>(n) * 1000, 1000), {});
             markWhole(writer);
         }
     }

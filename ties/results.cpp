@@ -102,46 +102,72 @@ enum class PlainStop {
 // exactly the bytes after its carriage returns; then each line costs its rank and nothing else:
 // no line is kept, only the rank of the one before. `lines` and `previousRank` carry on those of the
 // block seen so far; reader.at ends up at the start of the first line not taken.
-PlainStop scanPlainLines(TextReader& reader, std::size_t& lines, int& previousRank, bool stopAtTie) {
+//
+// With `followingEnds`, the blocks after a block that ends here are taken too, as long as each of
+// them ends here as plain as the first and the run stays within `runLimit` bytes of `runStart`: a list
+// of one-line blocks then costs a call for each run, not for each block. Each of their ends but the
+// last is added to followingEnds, counted from runStart; a block that does not end so is left to the
+// next call, reader.at at its start.
+PlainStop scanPlainLines(TextReader& reader, std::size_t& lines, int& previousRank, bool stopAtTie,
+                         std::vector<std::uint32_t>* followingEnds = nullptr, std::size_t runStart = 0) {
+    constexpr std::size_t runLimit = 64 * 1024;
     PlainStop stop = PlainStop::bufferEnded;
 #if defined(__SSE2__)
     const char* base = reader.buffer;
     const char* end = base + reader.end;
     const char* from = base + reader.at; // the start of the next line, just after a line feed
+    const char* lastEnd = nullptr;       // after the last block ended in this call
+    std::size_t runLines = 0;            // the lines up to there
     std::uint64_t carry = 0;             // the window before ended in a carriage return
+    auto stopped = [&](PlainStop why) {
+        if (lastEnd == nullptr) {
+            reader.at = static_cast<std::size_t>(from - base);
+            return why;
+        }
+        // The run ends after its last whole block; the block begun after it comes next time.
+        followingEnds->pop_back();
+        lines = runLines;
+        reader.at = static_cast<std::size_t>(lastEnd - base);
+        return PlainStop::blockEnded;
+    };
     for (const char* window = from; end - window >= 64; window += 64) {
         WindowMarks marks = marksOf(window);
-        if ((marks.returns << 1 | carry) != marks.feeds) {
-            stop = PlainStop::notPlain;
-            break;
-        }
+        if ((marks.returns << 1 | carry) != marks.feeds) return stopped(PlainStop::notPlain);
         carry = marks.returns >> 63;
         for (std::uint64_t feeds = marks.feeds; feeds != 0; feeds &= feeds - 1) {
             const char* feed = window + __builtin_ctzll(feeds);
             auto size = static_cast<std::size_t>(feed - from) - 1; // without its carriage return
             int rank;
             if (!readThreeWideRank(from, size, rank)) rank = readRankField({from, size});
-            if (stopAtTie && lines > 0 && rank == previousRank) {
-                reader.at = static_cast<std::size_t>(from - base);
-                return PlainStop::tied;
-            }
+            if (stopAtTie && lines > 0 && rank == previousRank) return stopped(PlainStop::tied);
             previousRank = rank;
             ++lines;
             from = feed + 1;
             if (rank <= 0) {
-                reader.at = static_cast<std::size_t>(from - base);
-                return PlainStop::blockEnded;
+                auto runSize = static_cast<std::size_t>(from - base) - runStart;
+                if (followingEnds == nullptr || runSize > runLimit) {
+                    if (lastEnd != nullptr && runSize > runLimit) return stopped(PlainStop::bufferEnded);
+                    reader.at = static_cast<std::size_t>(from - base);
+                    return PlainStop::blockEnded;
+                }
+                followingEnds->push_back(static_cast<std::uint32_t>(runSize));
+                lastEnd = from;
+                runLines += lines;
+                lines = 0;
+                previousRank = 0;
             }
         }
     }
-    reader.at = static_cast<std::size_t>(from - base);
+    return stopped(stop);
 #else
     static_cast<void>(reader);
     static_cast<void>(lines);
     static_cast<void>(previousRank);
     static_cast<void>(stopAtTie);
-#endif
+    static_cast<void>(followingEnds);
+    static_cast<void>(runStart);
     return stop;
+#endif
 }
 
 } // namespace
@@ -152,6 +178,7 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     if (table.copies.capacity() > keptSlots) std::string().swap(table.copies);
     table.copies.clear();
     table.passThrough = {};
+    table.followingEnds.clear();
     startBlock(resultFile);
     // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at,
     // and their lines need not stay in the buffer once seen, so one huge block costs no more memory
@@ -173,8 +200,11 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
         const bool plain = allEndInCrLf && !(anyTie && tiesMatter);
         if (plain) {
             std::size_t linesBefore = lines;
-            PlainStop stop = scanPlainLines(resultFile, lines, previousRank, tiesMatter);
-            if (lines > linesBefore) blockEnd = resultFile.offset + resultFile.at;
+            // The blocks that follow go with it while the whole run is in the buffer.
+            const bool whole = !resultFile.dropped && resultFile.aheadEnd == resultFile.blockOffset;
+            PlainStop stop = scanPlainLines(resultFile, lines, previousRank, tiesMatter, whole ? &table.followingEnds : nullptr,
+                                            resultFile.keep);
+            if (lines > linesBefore || !table.followingEnds.empty()) blockEnd = resultFile.offset + resultFile.at;
             if (stop == PlainStop::blockEnded) break;
         }
         // Inlined, so that what it keeps stays in registers from one line to the next.
@@ -215,7 +245,7 @@ void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
     if (const TextReader* reader = table.passThrough.reader) {
         // As the reading saw them: the bytes are still in the reader's buffer.
         const char* bytes = reader->buffer + (table.passThrough.offset - reader->offset);
-        writeUnchanged(finishedFile, {bytes, static_cast<std::size_t>(table.passThrough.size)}, true);
+        writeUnchangedBlocks(finishedFile, {bytes, static_cast<std::size_t>(table.passThrough.size)}, table.followingEnds);
     }
     for (const Entry& entry : entriesOf(table)) {
         std::string_view text = readText(table, entry);
