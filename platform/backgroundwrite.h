@@ -46,7 +46,7 @@ struct WriteBuffer {
 
 struct BackgroundWrite {
     static constexpr int bufferCount = 4;
-    static constexpr std::size_t capacity = 1024 * 1024;
+    static constexpr std::size_t capacity = 512 * 1024;
 
     int fd = -1;
     bool threaded = false;

@@ -89,6 +89,12 @@ inline bool readThreeWideRank(const char* text, std::size_t size, int& rank) {
     return true;
 }
 
+// A line that starts with anything but a blank, a tab, a carriage return, a sign or a digit has no
+// number at its start: rank 0 whatever its length (a heading, a closing line).
+inline bool startsUnranked(char first) {
+    return !(first == ' ' || first == '\t' || first == '\r' || first == '+' || first == '-' || isDigit(first));
+}
+
 // Where a run of plain lines stopped.
 enum class PlainStop {
     blockEnded, // after the unranked line that closes the block
@@ -138,7 +144,7 @@ PlainStop scanPlainLines(TextReader& reader, std::size_t& lines, int& previousRa
             const char* feed = window + __builtin_ctzll(feeds);
             auto size = static_cast<std::size_t>(feed - from) - 1; // without its carriage return
             int rank;
-            if (!readThreeWideRank(from, size, rank)) rank = readRankField({from, size});
+            if (!readThreeWideRank(from, size, rank)) rank = startsUnranked(*from) ? 0 : readRankField({from, size});
             if (stopAtTie && lines > 0 && rank == previousRank) return stopped(PlainStop::tied);
             previousRank = rank;
             ++lines;
