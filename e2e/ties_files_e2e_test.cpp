@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -251,33 +252,75 @@ INSTANTIATE_TEST_SUITE_P(Changes, ListChanged, ::testing::ValuesIn(changeCases),
 
 // ---- a signal while the list is copied ----
 
-using SignalWhileCopying = InFolder;
+// A signal at one moment of a run over a long list: once RESULT.FIN holds that share of it.
+struct SignalMoment {
+    const char* name;
+    int signalNumber;
+    int percent;
+};
 
-// SIGTERM once RESULT.FIN has begun to fill, while the unchanged blocks are still being copied: the
-// finished list holds the list's start, up to the end of a block, and nothing after.
-TEST_F(SignalWhileCopying, LeavesOnlyWholeBlocksInTheFinishedList) {
-    std::string list = listWithoutTies(100000000);
-    list.resize(list.rfind("\r\n\r\n") + 4); // whole blocks, should the run end first
+void PrintTo(const SignalMoment& moment, std::ostream* out) { *out << moment.name; }
+
+class SignalWhileCopying : public InFolder, public ::testing::WithParamInterface<SignalMoment> {
+protected:
+    // Several hundred megabytes of blocks without ties, ending on a whole block; made once for all.
+    static const std::string& longList() {
+        static const std::string list = [] {
+            std::string made = listWithoutTies(300000000);
+            made.resize(made.rfind("\r\n\r\n") + 4);
+            return made;
+        }();
+        return list;
+    }
+};
+
+// However far the copy is when the signal comes, RESULT.FIN keeps every block it held then, less at
+// most the one being written, and ends on a whole block of the list.
+TEST_P(SignalWhileCopying, KeepsEveryBlockTheFinishedListHeldWhenItCame) {
+    const SignalMoment& moment = GetParam();
+    const std::string& list = longList();
     writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     ASSERT_TRUE(term.start(ties, {}, options()));
     const fs::path finishedPath = folder.path / "RESULT.FIN";
-    auto begunToFill = [&] {
+    const std::uintmax_t wanted = std::max<std::uintmax_t>(1, list.size() / 100 * static_cast<std::uintmax_t>(moment.percent));
+    std::uintmax_t held = 0;
+    auto filledSoFar = [&] {
         std::error_code error;
-        return fs::file_size(finishedPath, error) > 0 && !error;
+        std::uintmax_t size = fs::file_size(finishedPath, error);
+        held = error ? 0 : size;
+        return held >= wanted;
     };
-    ASSERT_TRUE(term.waitUntil(begunToFill, 20000)) << term.screenText();
-    term.signal(SIGTERM);
-    ASSERT_TRUE(term.waitExit(20000));
+    ASSERT_TRUE(term.waitUntil(filledSoFar, 60000)) << term.screenText();
+    // What the file held when the signal came: at least what it held just before.
+    filledSoFar();
+    term.signal(moment.signalNumber);
+    ASSERT_TRUE(term.waitExit(60000));
     expectRestored(term);
-    // Empty when the signal came before the first whole block had reached it.
     const std::string finished = readFile(finishedPath);
-    EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0);
+    EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0) << "not the list's start";
+    if (term.exitedWith(0)) {
+        // Finished before the signal came: the whole list.
+        EXPECT_EQ(finished.size(), list.size());
+        return;
+    }
+    EXPECT_EQ(term.termSignal(), moment.signalNumber) << term.exitDescription();
+    const std::size_t lastWholeHeld = held < 4 ? 0 : list.rfind("\r\n\r\n", static_cast<std::size_t>(held) - 4);
+    const std::size_t keptAtLeast = held < 4 || lastWholeHeld == std::string::npos ? 0 : lastWholeHeld + 4;
+    EXPECT_GE(finished.size(), keptAtLeast) << "held " << held << " bytes when the signal came";
     if (!finished.empty()) {
         ASSERT_GE(finished.size(), 4u);
         EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n") << "ends in the middle of a block";
     }
 }
+
+const SignalMoment signalMoments[] = {
+    {"termAtTheFirstBytes", SIGTERM, 0},  {"hangUpAtAFifth", SIGHUP, 20},     {"interruptAtTwoFifths", SIGINT, 40},
+    {"termAtThreeFifths", SIGTERM, 60},   {"hangUpAtFourFifths", SIGHUP, 80}, {"interruptNearTheEnd", SIGINT, 95},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, SignalWhileCopying, ::testing::ValuesIn(signalMoments),
+                         [](const ::testing::TestParamInfo<SignalMoment>& moment) { return std::string(moment.param.name); });
 
 // ---- the list and the finished list one file ----
 
