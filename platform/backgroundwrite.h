@@ -15,10 +15,12 @@
 // - Only one of them writes the file at a time: the thread while it has buffers, the owner only in
 //   the plain mode (no thread) or after waiting until `written` reaches `handed` (drain).
 // - `state` orders a write against a stop: the thread moves it idle -> writing before each write and
-//   writing -> idle after (compare-exchange, acq_rel); stopForExit exchanges it to `stopped`. Seeing
-//   `writing` there, the handler waits (read on a pipe) until the thread has finished that write,
-//   published its finished end and written one byte to the pipe; the thread then writes nothing more.
-//   The exchange and the thread's release stores make `finishedWritten` current for the handler.
+//   writing -> idle after (compare-exchange, acq_rel); stopForExit moves idle -> stopped or writing ->
+//   stoppedWhileWriting (compare-exchange, acq_rel), so that exactly one of the two sees the other.
+//   After stoppedWhileWriting the handler waits (read on a pipe) until the thread has finished that
+//   write, published its finished end, stored `acknowledged` (release) and written one byte to the
+//   pipe; the thread then writes nothing more. The handler's acquire load of `state` after that (or
+//   its compare-exchange on idle, which reads the thread's release) makes `finishedWritten` current.
 // - A signal handler may call stopForExit only (async-signal-safe: atomics that are always lock-free,
 //   read(2), fstat(2)), on the owner's thread; the thread takes no signal. After it, nothing more
 //   reaches the file and the owner may only end the program or destroy the object.

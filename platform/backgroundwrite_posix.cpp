@@ -20,12 +20,13 @@ namespace {
 constexpr std::uint64_t quitBit = std::uint64_t{1} << 63;
 constexpr int count = BackgroundWrite::bufferCount;
 
-// The values of `state`.
-enum : std::uint32_t { idle, writing, stopped, acknowledged, quitting };
+// The values of `state`: stopped while the thread was idle, or while it was writing (until it says
+// that write is done: acknowledged); quitting lets a stopped thread end.
+enum : std::uint32_t { idle, writing, stopped, stoppedWhileWriting, acknowledged, quitting };
 
 bool isStopped(const BackgroundWrite& output) {
     std::uint32_t state = output.state.load(std::memory_order_acquire);
-    return state == stopped || state == acknowledged;
+    return state == stopped || state == stoppedWhileWriting || state == acknowledged;
 }
 
 constexpr std::size_t bitsPerWord = 64;
@@ -288,9 +289,26 @@ void endBackgroundWrite(BackgroundWrite& output) {
 BackgroundWrite::~BackgroundWrite() { endBackgroundWrite(*this); }
 
 std::uint64_t stopForExit(BackgroundWrite& output) {
-    std::uint32_t before = output.state.exchange(stopped, std::memory_order_acq_rel);
-    if (before == writing) {
-        // The write under way ends soon: one system call on the file, which the thread finishes.
+    std::uint32_t state = output.state.load(std::memory_order_acquire);
+    bool waitForWrite = false;
+    for (bool settled = false; !settled;) {
+        switch (state) {
+        case idle:
+            settled = output.state.compare_exchange_weak(state, stopped, std::memory_order_acq_rel);
+            break;
+        case writing:
+            settled = waitForWrite = output.state.compare_exchange_weak(state, stoppedWhileWriting, std::memory_order_acq_rel);
+            break;
+        case stoppedWhileWriting:
+            // A second signal in the handler of the first: this one ends the program, so it waits too.
+            settled = waitForWrite = true;
+            break;
+        default:
+            settled = true;
+        }
+    }
+    if (waitForWrite) {
+        // The write under way ends soon: one system call on a regular file, which the thread finishes.
         char byte = 0;
         while (::read(output.stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
         }
