@@ -1,5 +1,5 @@
 #include "ties/listreader.h"
-#include "ties/files_testing.h"
+#include "ties/listreader_testing.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #include "ties/listreader.h"
-#include "ties/files_testing.h"
+#include "ties/listreader_testing.h"
 #include "ties/linescan.h"
 #include "ties/linescan_testing.h"
 
@@ -236,6 +236,57 @@ TEST_F(FilesTest, AReadableSpellingIsTakenBeforeOneThatIsRefused) {
     EXPECT_EQ(refusal, "");
     EXPECT_EQ(getChar(reader), ' ');
     closeReader(reader);
+}
+
+// How another program changes the list once the reader has begun: each is a change the reader must
+// see, at its next read or, when it has read everything already, at the look at the end.
+struct ListChange {
+    const char* name;
+    void (*change)(const testkit::TempFolder& folder, const std::string& list);
+};
+
+const ListChange listChanges[] = {
+    {"cut short", [](const testkit::TempFolder& at, const std::string& list) {
+         ASSERT_EQ(::truncate(at.at("RESULT.TXT").c_str(), static_cast<off_t>(list.size() / 2)), 0);
+     }},
+    {"lengthened", [](const testkit::TempFolder& at, const std::string& list) { at.write("RESULT.TXT", list + "  1 late\r\n"); }},
+    {"rewritten in place at the same size",
+     [](const testkit::TempFolder& at, const std::string& list) {
+         std::string later = list;
+         later[later.size() / 2] = later[later.size() / 2] == 'x' ? 'y' : 'x';
+         std::fstream file(at.at("RESULT.TXT"), std::ios::in | std::ios::out | std::ios::binary);
+         file << later;
+     }},
+    {"replaced by another file", [](const testkit::TempFolder& at, const std::string& list) {
+         at.write("export", list);
+         ASSERT_EQ(::rename(at.at("export").c_str(), at.at("RESULT.TXT").c_str()), 0);
+     }},
+};
+
+TEST_F(FilesTest, AListChangedInAnyWayIsSeenAtTheNextReadOrAtTheEnd) {
+    for (std::size_t size : {std::size_t{3000}, std::size_t{3000000}}) {
+        std::string list;
+        while (list.size() < size) list += "  1 " + std::string(40, static_cast<char>('a' + list.size() % 26)) + "\r\n";
+        for (const ListChange& example : listChanges) {
+            folder.write("RESULT.TXT", list);
+            TextReader reader;
+            ASSERT_TRUE(openForReading(reader, resultFileName));
+            ASSERT_EQ(getChar(reader), ' ');
+            example.change(folder, list);
+            while (peekChar(reader) >= 0) skipLine(reader);
+            EXPECT_FALSE(listUnchanged(reader)) << example.name << ", " << size << " bytes";
+            EXPECT_TRUE(reader.changed) << example.name << ", " << size << " bytes";
+            closeReader(reader);
+        }
+        // Left alone, the list is the one read.
+        folder.write("RESULT.TXT", list);
+        TextReader reader;
+        ASSERT_TRUE(openForReading(reader, resultFileName));
+        while (peekChar(reader) >= 0) skipLine(reader);
+        EXPECT_TRUE(listUnchanged(reader)) << size << " bytes";
+        EXPECT_FALSE(readFailed(reader));
+        closeReader(reader);
+    }
 }
 
 } // namespace
