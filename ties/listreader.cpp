@@ -19,6 +19,9 @@ namespace {
 constexpr std::size_t readStep = 1024 * 1024;
 // A buffer grown for one huge block is given back once that block is done.
 constexpr std::size_t keptBufferCapacity = 4 * readStep;
+// What the buffer holds beside a read: a line or two carried over from the read before. Without it
+// the second read already found no room for a whole read and doubled the buffer.
+constexpr std::size_t carriedOver = 64 * 1024;
 constexpr char endOfFileMark = 26;
 
 void releaseBuffer(TextReader& reader) {
@@ -74,9 +77,9 @@ bool readMore(TextReader& reader) {
     reader.at -= reader.keep;
     reader.end = kept;
     reader.keep = 0;
-    std::size_t wanted = reader.capacity;
-    if (wanted < readStep) wanted = readStep;
-    if (kept + readStep > wanted) wanted = std::max(2 * reader.capacity, kept + readStep); // one block does not fit
+    // Room for a read and the part of a line carried over; more only when one block does not fit.
+    std::size_t wanted = std::max(reader.capacity, readStep + carriedOver);
+    if (kept + readStep > wanted) wanted = std::max(2 * reader.capacity, kept + readStep);
     if (reader.capacity > keptBufferCapacity && kept + readStep <= keptBufferCapacity) wanted = keptBufferCapacity;
     if (wanted != reader.capacity && !resizeBuffer(reader, wanted)) {
         // No room for more is a failed read, not the list's end: the rest of it would go missing.
