@@ -1,10 +1,18 @@
 // The benchmark driver behind `make bench`: every figure, then one table. Not part of the test suite.
+#include <string_view>
+
 #include "bench/figures.h"
 #include "bench/measure.h"
 #include "bench/table.h"
 
 int main(int argc, char** argv) {
     if (bench::isWrapper(argc, argv)) return bench::runWrapper(argc, argv);
+    // `bench_driver ties`: only the tie tool's figures.
+    if (argc > 1 && std::string_view(argv[1]) == "ties") {
+        bench::measureTieTool();
+        bench::printTable();
+        return 0;
+    }
     bench::measureStartUp();
     bench::measureStartUpWithQueue();
     bench::measureEchoBytes();

@@ -1,5 +1,6 @@
-// The tie tool on long result lists without ties: wall time against cp of the same file, its growth
-// with the list's length, and peak memory.
+// The tie tool on long result lists without ties: wall time against cp of the same file, for blocks of
+// 100 lines, one block, and blocks of one and two lines; its growth with the list's length, and peak
+// memory, also for ten million lines in small blocks.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,33 @@ void writeResultList(const fs::path& folder, long lines, bool oneBlock = false) 
         } else {
             std::snprintf(line, sizeof line, "%3ld Competitor %-8ld Club %-12s %6ld\r\n", n % 100 + 1, n, "Northfield",
                           600 - n % 100);
+        }
+        text += line;
+    }
+    std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
+    std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
+}
+
+// The shapes of list the tool must copy as fast as any: every line a block of its own (headings), a
+// ranked line and the line that closes it, or blocks of 1000 lines (999 ranked, one closing).
+enum class Shape { oneLine, twoLine, thousandLine };
+
+void writeShapedList(const fs::path& folder, long lines, Shape shape) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 28);
+    char line[96];
+    for (long n = 0; n < lines; ++n) {
+        switch (shape) {
+        case Shape::oneLine:
+            std::snprintf(line, sizeof line, "Heading %-8ld unranked\r\n", n);
+            break;
+        case Shape::twoLine:
+            std::snprintf(line, sizeof line, n % 2 == 0 ? "  1 Competitor %-8ld\r\n" : "Group %-8ld closes\r\n", n);
+            break;
+        case Shape::thousandLine:
+            if (n % 1000 == 999) std::snprintf(line, sizeof line, "Group %-8ld\r\n", n);
+            else std::snprintf(line, sizeof line, "%3ld C %-8ld\r\n", n % 1000 + 1, n);
+            break;
         }
         text += line;
     }
@@ -271,6 +299,39 @@ void measureTieTool() {
                           sideBySideRounds);
             addNote(note);
         }
+    }
+
+    // Lists of small blocks: the work for each block must not outweigh its bytes.
+    constexpr long smallBlockLines = 10000000;
+    struct ShapeRow {
+        Shape shape;
+        const char* timeFigure;
+        const char* memoryFigure;
+    };
+    const ShapeRow shapes[] = {
+        {Shape::oneLine, "ties: 10,000,000 one-line blocks, wall time against cp",
+         "ties: peak resident memory, 10,000,000 one-line blocks"},
+        {Shape::twoLine, "ties: 5,000,000 two-line blocks, wall time against cp",
+         "ties: peak resident memory, 5,000,000 two-line blocks"},
+    };
+    for (const ShapeRow& row : shapes) {
+        ScratchFolder shaped;
+        writeShapedList(shaped.path, smallBlockLines, row.shape);
+        const SideBySide shapedRun = sideBySide(shaped.path);
+        if (shapedRun.copyTime < 0) {
+            addFailure(row.timeFigure, shapedRun.failure);
+            continue;
+        }
+        addAgainstCopy(row.timeFigure, shaped.path, shapedRun, 2);
+        addFigure(row.memoryFigure, static_cast<double>(shapedRun.last.peakKb) / 1024, "MB", 8);
+    }
+    {
+        const char* thousandFigure = "ties: peak resident memory, 10,000,000 lines in blocks of 1000";
+        ScratchFolder thousand;
+        writeShapedList(thousand.path, smallBlockLines, Shape::thousandLine);
+        const WrapperReport thousandRun = runTies(thousand.path);
+        if (thousandRun.peakKb < 0) addFailure(thousandFigure, "no normal end");
+        else addFigure(thousandFigure, static_cast<double>(thousandRun.peakKb) / 1024, "MB", 8);
     }
 
     ScratchFolder small;

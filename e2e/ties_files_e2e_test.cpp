@@ -1,10 +1,11 @@
 // The tie tool's files when the run is unlucky, on a real terminal: a size limit or a full disk under
-// RULES.TIE and RESULT.FIN, a list cut short by another program during the run, and a list that is
+// RULES.TIE and RESULT.FIN, a list changed by another program during the run, and a list that is
 // also the finished list through a link.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -155,32 +156,67 @@ TEST_F(FullTmpfs, UnderTheFinishedListKeepsWhatWasWrittenAndSaysSo) {
     EXPECT_EQ(readFile(folder.path / "RESULT.TXT"), list);
 }
 
-// ---- the list cut short during the run ----
+// ---- the list changed during the run ----
 
-// Where another program cuts RESULT.TXT while the tool waits in a dialog far into it: bytes kept of
-// what follows the tie.
-struct CutCase {
+// How another program changes RESULT.TXT while the tool waits in a dialog: the list's start, the tie
+// and what follows it are given; the change gets the file's path and what followed the tie.
+struct ChangeCase {
     const char* name;
-    std::size_t keptAfterTie;
+    std::size_t bytesAfterTie;
+    void (*change)(const fs::path& list, std::size_t beforeAfter, const std::string& after);
 };
 
-void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
+void PrintTo(const ChangeCase& change, std::ostream* out) { *out << change.name; }
 
-class ListCutShort : public InFolder, public ::testing::WithParamInterface<CutCase> {};
+// The same bytes with other names in them: a later export of the same size.
+std::string laterVersion(std::string text) {
+    for (std::size_t at = 0; (at = text.find("Northfield", at)) != std::string::npos; at += 10) text.replace(at, 10, "Southfield");
+    return text;
+}
 
-// The tool reports the change instead of finishing, and what it wrote is the list's start, the tie
-// settled, and at most whole blocks of what the file still held after it: never a cut line.
-TEST_P(ListCutShort, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
+void rewriteInPlace(const fs::path& list, std::size_t beforeAfter, const std::string& after) {
+    std::fstream file(list, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(beforeAfter));
+    file << laterVersion(after);
+}
+
+const ChangeCase changeCases[] = {
+    {"emptied", 4000000, [](const fs::path& list, std::size_t, const std::string&) { fs::resize_file(list, 0); }},
+    {"cutInsideALineRightAfterTheTie", 4000000,
+     [](const fs::path& list, std::size_t beforeAfter, const std::string&) { fs::resize_file(list, beforeAfter + 1017); }},
+    {"cutPastWhatOneReadBrings", 4000000,
+     [](const fs::path& list, std::size_t beforeAfter, const std::string&) { fs::resize_file(list, beforeAfter + 2500017); }},
+    {"lengthened", 4000000,
+     [](const fs::path& list, std::size_t, const std::string&) {
+         std::ofstream(list, std::ios::app | std::ios::binary) << "  1 Late Entry         590\r\n";
+     }},
+    {"rewrittenInPlaceAtTheSameSize", 4000000, rewriteInPlace},
+    // Read whole before the dialog: only the look at the end can see the change.
+    {"rewrittenInPlaceWhenAllWasRead", 3000, rewriteInPlace},
+    {"replacedByANewFile", 4000000,
+     [](const fs::path& list, std::size_t, const std::string&) {
+         const std::string text = laterVersion(readFile(list));
+         writeFile(list.parent_path() / "export.tmp", text);
+         fs::rename(list.parent_path() / "export.tmp", list);
+     }},
+};
+
+class ListChanged : public InFolder, public ::testing::WithParamInterface<ChangeCase> {};
+
+// The tool reports the change instead of finishing, and what it wrote is the list as it was read:
+// its start, the tie settled, and at most whole blocks of what it had read after the tie, never a
+// line of the later version.
+TEST_P(ListChanged, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheListAsRead) {
     const std::string before = listWithoutTies(1500000);
     const std::string tie = "  1 Tom Hale           594\r\n  1 Mia Kross          594\r\n\r\n";
     const std::string settled = "  1 Mia Kross          594 Inner tens   7\r\n  2 Tom Hale           594 Inner tens   0\r\n\r\n";
-    const std::string after = listWithoutTies(4000000);
-    writeFile(folder.path / "RESULT.TXT", before + tie + after);
+    const std::string after = listWithoutTies(GetParam().bytesAfterTie);
+    const fs::path listPath = folder.path / "RESULT.TXT";
+    writeFile(listPath, before + tie + after);
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     ASSERT_TRUE(term.start(ties, {}, options()));
     ASSERT_TRUE(term.waitForText("  1 Mia Kross          594:      0", 10000)) << term.screenText();
-    const std::size_t kept = GetParam().keptAfterTie;
-    fs::resize_file(folder.path / "RESULT.TXT", before.size() + tie.size() + kept);
+    GetParam().change(listPath, before.size() + tie.size(), after);
     // Tom's score stays 0; Mia's is 7.
     term.send(testsupport::keyDown);
     dialog::typeScoresAndAccept(term, {"7"});
@@ -193,51 +229,87 @@ TEST_P(ListCutShort, EndsTheRunWithTheChangeAndKeepsOnlyWholeBlocksOfTheList) {
     ASSERT_GE(finished.size(), before.size() + settled.size());
     EXPECT_TRUE(finished.compare(0, before.size() + settled.size(), before + settled) == 0);
     std::string rest = finished.substr(before.size() + settled.size());
-    EXPECT_LE(rest.size(), kept);
-    EXPECT_TRUE(after.compare(0, rest.size(), rest) == 0);
+    EXPECT_TRUE(after.compare(0, rest.size(), rest) == 0) << "not the list as it was read";
+    EXPECT_EQ(finished.find("Southfield"), std::string::npos);
     if (!rest.empty()) {
         EXPECT_EQ(rest.substr(rest.size() - 4), "\r\n\r\n") << "a block cut short";
     }
 }
 
-const CutCase cutCases[] = {
-    {"emptied", 0},
-    {"cutInsideALineRightAfterTheTie", 1017},
-    {"cutPastWhatOneReadBrings", 2500017},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cuts, ListCutShort, ::testing::ValuesIn(cutCases),
-                         [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, ListChanged, ::testing::ValuesIn(changeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& change) { return std::string(change.param.name); });
 
 // ---- a signal while the list is copied ----
 
-using SignalWhileCopying = InFolder;
+// A signal at one moment of a run over a long list: once RESULT.FIN holds that share of it.
+struct SignalMoment {
+    const char* name;
+    int signalNumber;
+    int percent;
+};
 
-// SIGTERM once RESULT.FIN has begun to fill, while the unchanged blocks are still being copied: the
-// finished list holds the list's start, up to the end of a block, and nothing after.
-TEST_F(SignalWhileCopying, LeavesOnlyWholeBlocksInTheFinishedList) {
-    std::string list = listWithoutTies(100000000);
-    list.resize(list.rfind("\r\n\r\n") + 4); // whole blocks, should the run end first
+void PrintTo(const SignalMoment& moment, std::ostream* out) { *out << moment.name; }
+
+class SignalWhileCopying : public InFolder, public ::testing::WithParamInterface<SignalMoment> {
+protected:
+    // Several hundred megabytes of blocks without ties, ending on a whole block; made once for all.
+    static const std::string& longList() {
+        static const std::string list = [] {
+            std::string made = listWithoutTies(300000000);
+            made.resize(made.rfind("\r\n\r\n") + 4);
+            return made;
+        }();
+        return list;
+    }
+};
+
+// However far the copy is when the signal comes, RESULT.FIN keeps every block it held then, less at
+// most the one being written, and ends on a whole block of the list.
+TEST_P(SignalWhileCopying, KeepsEveryBlockTheFinishedListHeldWhenItCame) {
+    const SignalMoment& moment = GetParam();
+    const std::string& list = longList();
     writeFile(folder.path / "RESULT.TXT", list);
     writeFile(folder.path / "RULES.TIE", oneCriterion);
     ASSERT_TRUE(term.start(ties, {}, options()));
     const fs::path finishedPath = folder.path / "RESULT.FIN";
-    auto begunToFill = [&] {
+    const std::uintmax_t wanted = std::max<std::uintmax_t>(1, list.size() / 100 * static_cast<std::uintmax_t>(moment.percent));
+    std::uintmax_t held = 0;
+    auto filledSoFar = [&] {
         std::error_code error;
-        return fs::file_size(finishedPath, error) > 0 && !error;
+        std::uintmax_t size = fs::file_size(finishedPath, error);
+        held = error ? 0 : size;
+        return held >= wanted;
     };
-    ASSERT_TRUE(term.waitUntil(begunToFill, 20000)) << term.screenText();
-    term.signal(SIGTERM);
-    ASSERT_TRUE(term.waitExit(20000));
+    ASSERT_TRUE(term.waitUntil(filledSoFar, 60000)) << term.screenText();
+    // What the file held when the signal came: at least what it held just before.
+    filledSoFar();
+    term.signal(moment.signalNumber);
+    ASSERT_TRUE(term.waitExit(60000));
     expectRestored(term);
-    // Empty when the signal came before the first whole block had reached it.
     const std::string finished = readFile(finishedPath);
-    EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0);
+    EXPECT_TRUE(list.compare(0, finished.size(), finished) == 0) << "not the list's start";
+    if (term.exitedWith(0)) {
+        // Finished before the signal came: the whole list.
+        EXPECT_EQ(finished.size(), list.size());
+        return;
+    }
+    EXPECT_EQ(term.termSignal(), moment.signalNumber) << term.exitDescription();
+    const std::size_t lastWholeHeld = held < 4 ? 0 : list.rfind("\r\n\r\n", static_cast<std::size_t>(held) - 4);
+    const std::size_t keptAtLeast = held < 4 || lastWholeHeld == std::string::npos ? 0 : lastWholeHeld + 4;
+    EXPECT_GE(finished.size(), keptAtLeast) << "held " << held << " bytes when the signal came";
     if (!finished.empty()) {
         ASSERT_GE(finished.size(), 4u);
         EXPECT_EQ(finished.substr(finished.size() - 4), "\r\n\r\n") << "ends in the middle of a block";
     }
 }
+
+const SignalMoment signalMoments[] = {
+    {"termAtTheFirstBytes", SIGTERM, 0},  {"hangUpAtAFifth", SIGHUP, 20},     {"interruptAtTwoFifths", SIGINT, 40},
+    {"termAtThreeFifths", SIGTERM, 60},   {"hangUpAtFourFifths", SIGHUP, 80}, {"interruptNearTheEnd", SIGINT, 95},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, SignalWhileCopying, ::testing::ValuesIn(signalMoments),
+                         [](const ::testing::TestParamInfo<SignalMoment>& moment) { return std::string(moment.param.name); });
 
 // ---- the list and the finished list one file ----
 

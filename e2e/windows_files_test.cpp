@@ -1,5 +1,5 @@
 // The platform's Windows file calls under Wine, through a probe of the tests' own (FOLDER_PROBE,
-// cross-built from e2e/folder_probe_windows.cpp): the folder's names, renames and lock, and the copy.
+// cross-built from e2e/folder_probe_windows.cpp): the folder's names, renames and lock.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -71,43 +71,5 @@ TEST(WindowsRunLock, ASecondProcessFindsTheLockHeld) {
     EXPECT_EQ(out, "heldByAnother \r\n");
     EXPECT_EQ(work.read("TIES.RUN"), "held by the probe");
 }
-
-// The platform's file copy on Windows: a stretch at its place onto the target's end (the source's
-// own position left where it was, at 3), one that runs past the source's end, and a whole file
-// copied behind on the copy's thread, handed over in steps. Larger than one step of the copy.
-struct CopyCase {
-    const char* name;
-    std::vector<std::string> args;
-    std::string printed;
-    std::size_t from; // the stretch of the source that must be the target
-    std::size_t size;
-};
-void PrintTo(const CopyCase& copyCase, std::ostream* out) { *out << copyCase.name; }
-
-class WindowsFileCopy : public ::testing::TestWithParam<CopyCase> {};
-
-constexpr std::size_t sourceSize = 3000000;
-
-TEST_P(WindowsFileCopy, TheTargetGetsTheStretchByteForByte) {
-    const CopyCase& c = GetParam();
-    testsupport::WinePrefix wine;
-    ASSERT_TRUE(wine.made()) << wine.why();
-    testsupport::ScratchFolder work("windows_copy");
-    std::string source(sourceSize, '\0');
-    for (std::size_t at = 0; at < source.size(); ++at) source[at] = static_cast<char>((at * 7919) >> 5);
-    ASSERT_TRUE(work.write("source.bin", source));
-    std::string out;
-    EXPECT_EQ(wine.run(FOLDER_PROBE, c.args, &out, work.path.string()), 0) << out;
-    EXPECT_EQ(out, c.printed + "\r\n");
-    EXPECT_TRUE(work.read("target.bin") == source.substr(c.from, c.size)) << "the target is not the stretch";
-}
-
-const CopyCase copyCases[] = {
-    {"AStretchAtItsPlace", {"copy", "source.bin", "1000", "700000", "target.bin"}, "700000 done 3", 1000, 700000},
-    {"AStretchPastTheEnd", {"copy", "source.bin", "2999000", "5000", "target.bin"}, "1000 sourceEnded 3", 2999000, 1000},
-    {"TheWholeFileCopiedBehind", {"behind", "source.bin", "target.bin", "300000"}, "3000000 done", 0, sourceSize},
-};
-INSTANTIATE_TEST_SUITE_P(Table, WindowsFileCopy, ::testing::ValuesIn(copyCases),
-                         [](const ::testing::TestParamInfo<CopyCase>& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include "fuzz/checks.h"
 #include "fuzz/workfolder.h"
-#include "platform/filecopy_testing.h"
 #include "ties/files.h"
 #include "ties/ranking.h"
 #include "ties/results.h"
@@ -76,11 +75,9 @@ std::vector<ReferenceLine> referenceLines(const std::vector<std::uint8_t>& file)
     return lines;
 }
 
-// The block the reader must have found at `next`, the first of its lines, by the rules: ranked lines
-// up to and including the first one ranked 0 or below. Empty when the lines are all read, else
-// whether it goes out as it came in; `next` moves past it.
-std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t& next, const ties::TextReader& reader,
-                            const ties::EntryTable& table) {
+// One block by the rules from `next`, the first of its lines: ranked lines up to and including the
+// first one ranked 0 or below; `next` moves past it. Whether it goes out as it came in.
+bool referenceBlock(const std::vector<ReferenceLine>& lines, std::size_t& next) {
     const std::size_t first = next;
     bool plain = true;
     bool tie = false;
@@ -90,15 +87,30 @@ std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t
         tie = tie || (next - 1 > first && line.rank == lines[next - 2].rank);
         if (line.rank <= 0) break;
     }
-    const std::size_t count = next - first;
-    const bool passes = count > 0 && plain && !(tie && ties::criterionCount > 0);
+    return next > first && plain && !(tie && ties::criterionCount > 0);
+}
+
+// The block the reader must have found at `next` (empty when the lines are all read): a block that
+// goes out as it came in, with the blocks after it that the reader took along (followingEnds), or the
+// entries of one block; `next` moves past them.
+std::string checkBlockShape(const std::vector<ReferenceLine>& lines, std::size_t& next, const ties::TextReader& reader,
+                            const ties::EntryTable& table) {
+    const std::size_t first = next;
+    const bool passes = referenceBlock(lines, next);
     if ((table.passThrough.reader != nullptr) != passes) return "a block went out rewritten or copied against its lines";
     if (passes) {
-        if (reader.blockOffset != lines[first].start || table.passThrough.offset + table.passThrough.size != lines[next - 1].end)
+        if (reader.blockOffset != lines[first].start) return "a block copied as it was read does not start where its lines do";
+        for (std::uint32_t end : table.followingEnds) {
+            if (lines[next - 1].end != reader.blockOffset + end) return "a block taken along does not end where its lines do";
+            if (!referenceBlock(lines, next)) return "a block taken along does not go out as it came in";
+        }
+        if (table.passThrough.offset + table.passThrough.size != lines[next - 1].end)
             return "a block copied as it was read does not stand where its lines do";
         if (table.count != 0) return "a block copied as it was read also has entries";
-    } else if (table.count != count) {
-        return "a block has " + std::to_string(table.count) + " entries for " + std::to_string(count) + " lines";
+    } else if (!table.followingEnds.empty()) {
+        return "a block with entries takes blocks along";
+    } else if (table.count != next - first) {
+        return "a block has " + std::to_string(table.count) + " entries for " + std::to_string(next - first) + " lines";
     }
     return "";
 }
@@ -227,12 +239,11 @@ std::string checkBlocks(Bytes data) {
         ties::closeReader(reader);
         return "could not create the finished file";
     }
-    // The kernel's copy and the plain one it falls back to, each with and without the copying thread.
-    platform::setPlainCopyForTest((data.size() & 1) != 0);
-    const bool copyBehind = (data.size() & 2) != 0;
-    // With the thread, long blocks are copied ahead of their end too, and taken back when they turn
-    // out to need their entries.
-    if (copyBehind) reader.copyAhead = &writer;
+    // Long blocks are written ahead of their end too, and taken back when they turn out to need their
+    // entries; or written only at their end. Whole points are marked after each block, or never.
+    const bool copyAhead = (data.size() & 1) != 0;
+    const bool markWhole = (data.size() & 2) != 0;
+    if (copyAhead) reader.copyAhead = &writer;
     ties::EntryTable table;
     const std::vector<ReferenceLine> lines = referenceLines(file);
     std::size_t nextLine = 0;
@@ -254,14 +265,11 @@ std::string checkBlocks(Bytes data) {
         if (broken.empty() && textsOf(table) != texts) broken = "settling the ties changed the block's lines";
         expected += blockLines(file, reader, table);
         ties::writeBlock(writer, table);
-        // Whole points hand the blocks copied unchanged to the copying thread; without them the
-        // copies wait for the next flush.
-        if (copyBehind) ties::markWhole(writer);
+        if (markWhole) ties::markWhole(writer);
         written = ties::flushIfFull(writer);
     }
     written = ties::closeWriter(writer) && written;
     ties::closeReader(reader);
-    platform::setPlainCopyForTest(false);
     if (!broken.empty()) return broken;
     if (!written) return "writing the finished file failed";
     const std::string finished = readWorkFile("RESULT.FIN");

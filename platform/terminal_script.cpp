@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fileio.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/script.h"
@@ -24,15 +25,9 @@ std::string kept;
 int bells = 0;
 int reportFd = -1;
 
-void writeAll(int fd, const void* data, std::size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t done = ::write(fd, bytes, size);
-        if (done <= 0) return;
-        bytes += done;
-        size -= static_cast<std::size_t>(done);
-    }
-}
+// The report goes to the test that started the run; a failed write leaves it short, which the test
+// reports as a run that did not end.
+void writeReport(int fd, const void* data, std::size_t size) { static_cast<void>(platform::writeAll(fd, data, size)); }
 
 void (*endCleanup)() = nullptr;
 
@@ -41,24 +36,24 @@ void (*endCleanup)() = nullptr;
     std::fflush(stdout);
     std::fflush(stderr);
     std::uint64_t count = waits.size();
-    writeAll(reportFd, &count, sizeof count);
-    for (const auto& screen : waits) writeAll(reportFd, &screen, sizeof screen);
-    writeAll(reportFd, &platform::screen, sizeof platform::screen);
+    writeReport(reportFd, &count, sizeof count);
+    for (const auto& screen : waits) writeReport(reportFd, &screen, sizeof screen);
+    writeReport(reportFd, &platform::screen, sizeof platform::screen);
     std::uint64_t printedSize = printed.size();
-    writeAll(reportFd, &printedSize, sizeof printedSize);
-    writeAll(reportFd, printed.data(), printed.size());
+    writeReport(reportFd, &printedSize, sizeof printedSize);
+    writeReport(reportFd, printed.data(), printed.size());
     std::uint64_t jobCount = jobs.size();
-    writeAll(reportFd, &jobCount, sizeof jobCount);
+    writeReport(reportFd, &jobCount, sizeof jobCount);
     for (const auto& job : jobs) {
         std::uint64_t header[2] = {job.end, job.title.size()};
-        writeAll(reportFd, header, sizeof header);
-        writeAll(reportFd, job.title.data(), job.title.size());
+        writeReport(reportFd, header, sizeof header);
+        writeReport(reportFd, job.title.data(), job.title.size());
     }
     std::uint64_t keptSize = kept.size();
-    writeAll(reportFd, &keptSize, sizeof keptSize);
-    writeAll(reportFd, kept.data(), kept.size());
+    writeReport(reportFd, &keptSize, sizeof keptSize);
+    writeReport(reportFd, kept.data(), kept.size());
     int tail[3] = {bells, status, ranOut ? 1 : 0};
-    writeAll(reportFd, tail, sizeof tail);
+    writeReport(reportFd, tail, sizeof tail);
     ::close(reportFd);
     ::_exit(0);
 }

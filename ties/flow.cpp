@@ -137,7 +137,8 @@ void runTies() {
     closeReader(runFiles.rules);
     openResultFiles();
     processBlocks();
-    // The list is complete on disk before the operator is told so.
+    // The list is complete on disk before the operator is told so, and it is the list that was read.
+    if (!listUnchanged(runFiles.result)) failRun(listFailureMessage());
     if (!flushWriter(runFiles.finished) || !closeWriter(runFiles.finished)) failRun(listFailureMessage());
     noteNoCutList();
     closeReader(runFiles.result);

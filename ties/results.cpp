@@ -9,7 +9,6 @@
 namespace ties {
 namespace {
 
-constexpr std::size_t rankFieldWidth = 3;
 constexpr std::size_t scoreFieldWidth = 10;
 
 // An entry's flags (flagsAndStartHigh); the bits above them hold bits 32 and up of its text's start.
@@ -73,78 +72,6 @@ void fillEntries(const TextReader& resultFile, std::size_t blockSize, std::size_
 
 } // namespace
 
-namespace {
-
-// Nearly every ranked line has its rank as a three-wide field prints it: "  5", " 42", "100",
-// followed by neither a digit nor a carriage return, which the full rule would pass over. That form
-// gives the rule's answer without its loops, which a list of a million lines feels. False otherwise.
-inline bool readThreeWideRank(const char* text, std::size_t size, int& rank) {
-    if (size < rankFieldWidth) return false;
-    bool digits0 = isDigit(text[0]);
-    bool digits1 = isDigit(text[1]);
-    bool fieldEnds = size == rankFieldWidth || (!isDigit(text[3]) && text[3] != '\r');
-    bool threeWide = isDigit(text[2]) && (digits0 ? digits1 : text[0] == ' ' && (digits1 || text[1] == ' ') && fieldEnds);
-    if (!threeWide) return false;
-    rank = (digits0 ? text[0] - '0' : 0) * 100 + (digits1 ? text[1] - '0' : 0) * 10 + (text[2] - '0');
-    return true;
-}
-
-// Where a run of plain lines stopped.
-enum class PlainStop {
-    blockEnded, // after the unranked line that closes the block
-    tied,       // before a line ranked as the one before it, which the tie search must see
-    notPlain,   // somewhere in the next 64 bytes a line does not end in CR LF alone
-    bufferEnded // fewer than 64 bytes of the buffer are left
-};
-
-// The block's lines that go out as they came in: whole lines ending in CR LF with no other carriage
-// return, taken 64 bytes at a time from the buffer. A window is plain when its line feeds are
-// exactly the bytes after its carriage returns; then each line costs its rank and nothing else:
-// no line is kept, only the rank of the one before. `lines` and `previousRank` carry on those of the
-// block seen so far; reader.at ends up at the start of the first line not taken.
-PlainStop scanPlainLines(TextReader& reader, std::size_t& lines, int& previousRank, bool stopAtTie) {
-    PlainStop stop = PlainStop::bufferEnded;
-#if defined(__SSE2__)
-    const char* base = reader.buffer;
-    const char* end = base + reader.end;
-    const char* from = base + reader.at; // the start of the next line, just after a line feed
-    std::uint64_t carry = 0;             // the window before ended in a carriage return
-    for (const char* window = from; end - window >= 64; window += 64) {
-        WindowMarks marks = marksOf(window);
-        if ((marks.returns << 1 | carry) != marks.feeds) {
-            stop = PlainStop::notPlain;
-            break;
-        }
-        carry = marks.returns >> 63;
-        for (std::uint64_t feeds = marks.feeds; feeds != 0; feeds &= feeds - 1) {
-            const char* feed = window + __builtin_ctzll(feeds);
-            auto size = static_cast<std::size_t>(feed - from) - 1; // without its carriage return
-            int rank;
-            if (!readThreeWideRank(from, size, rank)) rank = readRankField({from, size});
-            if (stopAtTie && lines > 0 && rank == previousRank) {
-                reader.at = static_cast<std::size_t>(from - base);
-                return PlainStop::tied;
-            }
-            previousRank = rank;
-            ++lines;
-            from = feed + 1;
-            if (rank <= 0) {
-                reader.at = static_cast<std::size_t>(from - base);
-                return PlainStop::blockEnded;
-            }
-        }
-    }
-    reader.at = static_cast<std::size_t>(from - base);
-#else
-    static_cast<void>(reader);
-    static_cast<void>(lines);
-    static_cast<void>(previousRank);
-    static_cast<void>(stopAtTie);
-#endif
-    return stop;
-}
-
-} // namespace
 
 bool readBlock(TextReader& resultFile, EntryTable& table) {
     table.count = 0;
@@ -152,11 +79,14 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
     if (table.copies.capacity() > keptSlots) std::string().swap(table.copies);
     table.copies.clear();
     table.passThrough = {};
+    table.followingEnds.clear();
     startBlock(resultFile);
     // Most blocks have no tie and go back out as they came in: for them only the ranks are looked at,
     // and their lines need not stay in the buffer once seen, so one huge block costs no more memory
     // than a short one.
-    resultFile.mayDrop = true;
+    // Let go only when a writer takes them as they go: the bytes of a block that goes out unchanged
+    // are written from what was read, never read again.
+    resultFile.mayDrop = resultFile.copyAhead != nullptr && resultFile.copyAhead->seekable;
     std::size_t lines = 0;
     std::uint64_t blockEnd = resultFile.blockOffset; // in the file, after the last line's line end
     bool allEndInCrLf = true;  // and hold no other carriage return
@@ -171,8 +101,11 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
         const bool plain = allEndInCrLf && !(anyTie && tiesMatter);
         if (plain) {
             std::size_t linesBefore = lines;
-            PlainStop stop = scanPlainLines(resultFile, lines, previousRank, tiesMatter);
-            if (lines > linesBefore) blockEnd = resultFile.offset + resultFile.at;
+            // The blocks that follow go with it while the whole run is in the buffer.
+            const bool whole = !resultFile.dropped && resultFile.aheadEnd == resultFile.blockOffset;
+            PlainStop stop = scanPlainLines(resultFile, lines, previousRank, tiesMatter, whole ? &table.followingEnds : nullptr,
+                                            resultFile.keep);
+            if (lines > linesBefore || !table.followingEnds.empty()) blockEnd = resultFile.offset + resultFile.at;
             if (stop == PlainStop::blockEnded) break;
         }
         // Inlined, so that what it keeps stays in registers from one line to the next.
@@ -210,8 +143,11 @@ bool readBlock(TextReader& resultFile, EntryTable& table) {
 }
 
 void writeBlock(TextWriter& finishedFile, const EntryTable& table) {
-    if (table.passThrough.reader != nullptr)
-        copyReaderBytes(finishedFile, *table.passThrough.reader, table.passThrough.offset, table.passThrough.size);
+    if (const TextReader* reader = table.passThrough.reader) {
+        // As the reading saw them: the bytes are still in the reader's buffer.
+        const char* bytes = reader->buffer + (table.passThrough.offset - reader->offset);
+        writeUnchangedBlocks(finishedFile, {bytes, static_cast<std::size_t>(table.passThrough.size)}, table.followingEnds);
+    }
     for (const Entry& entry : entriesOf(table)) {
         std::string_view text = readText(table, entry);
         if ((entry.flagsAndStartHigh & rankWritten) != 0) {

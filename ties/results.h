@@ -27,8 +27,8 @@ struct Entry {
 
 static_assert(sizeof(Entry) == 16, "ten million entries must fit in a few times their bytes");
 
-// A block written back as the bytes it was read as: they are copied from the reader's file, where
-// they stand from `offset` on, and need not stay in its buffer.
+// A block written back as the bytes it was read as: they stand in the reader's buffer, as the reading
+// saw them, from the file's `offset` on, until the next block is read.
 struct PassThrough {
     TextReader* reader = nullptr;
     std::uint64_t offset = 0;
@@ -45,6 +45,8 @@ struct EntryTable {
     const TextReader* reader = nullptr; // whose block holds the texts
     std::string copies;                 // texts that could not stay where they were read
     PassThrough passThrough;
+    // A pass-through of several blocks in a row: where each but the last ends, counted from its start.
+    std::vector<std::uint32_t> followingEnds;
 };
 
 std::span<Entry> entriesOf(EntryTable& table);
@@ -58,9 +60,10 @@ std::string_view readText(const EntryTable& table, const Entry& entry);
 std::string lineText(const EntryTable& table, const Entry& entry);
 
 // Fills the table with the next block: ranked lines up to and including the first line whose rank
-// is 0 or below. True when the end of the file was met; the block may then be empty. A file that
-// could not be read as it was opened (readFailed) ends it too, the block then empty: what was read
-// of it is no block.
+// is 0 or below. Blocks that go out as they came in come several at a time, as many as the buffer
+// holds whole in a row (up to 64 KiB): followingEnds tells where each ends. True when the end of the
+// file was met; the block may then be empty. A file that could not be read as it was opened
+// (readFailed) ends it too, the block then empty: what was read of it is no block.
 bool readBlock(TextReader& resultFile, EntryTable& table);
 
 // Appends the block to the finished list in table order, each resolved entry with its annotation.

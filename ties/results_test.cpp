@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/filecopy_testing.h"
 #include "ties/rules.h"
 #include "ties/testkit.h"
 
@@ -305,24 +304,17 @@ std::string mixedList(std::string& expected) {
 
 struct CopyWay {
     const char* name;
-    bool plainCopy;     // the fallback the kernel's refusal leads to
-    bool copyBehind;    // whole points hand the copies to the copying thread
-    bool pipeTarget;    // RESULT.FIN a pipe: the kernel's copy refuses it
+    bool copyAhead;     // long blocks go out while they are read, taken back when they need entries
+    bool markWhole;     // each block marked whole, as the run does
+    bool pipeTarget;    // RESULT.FIN a pipe: written on the program's own thread
 };
 
 void PrintTo(const CopyWay& way, std::ostream* out) { *out << way.name; }
 
-class CopiedAndRewritten : public testkit::InTempFolder, public ::testing::WithParamInterface<CopyWay> {
-protected:
-    void TearDown() override {
-        platform::setPlainCopyForTest(false);
-        InTempFolder::TearDown();
-    }
-};
+class CopiedAndRewritten : public testkit::InTempFolder, public ::testing::WithParamInterface<CopyWay> {};
 
 TEST_P(CopiedAndRewritten, BlocksReachTheFinishedListByteForByte) {
     const CopyWay& way = GetParam();
-    platform::setPlainCopyForTest(way.plainCopy);
     criterionCount = 1;
     std::string expected;
     folder.write("RESULT.TXT", mixedList(expected));
@@ -343,8 +335,7 @@ TEST_P(CopiedAndRewritten, BlocksReachTheFinishedListByteForByte) {
     TextWriter writer;
     // A pipe opens for writing once its reader is there.
     while (!createForWriting(writer, finishedFileName, newFinishedFileName)) ASSERT_TRUE(way.pipeTarget);
-    // With the thread, long blocks are copied ahead of their end too.
-    if (way.copyBehind) reader.copyAhead = &writer;
+    if (way.copyAhead) reader.copyAhead = &writer;
     EntryTable table;
     bool ended = false;
     bool copiedAny = false;
@@ -354,7 +345,7 @@ TEST_P(CopiedAndRewritten, BlocksReachTheFinishedListByteForByte) {
         copiedAny = copiedAny || table.passThrough.size > 0;
         rewroteAny = rewroteAny || table.count > 0;
         writeBlock(writer, table);
-        if (way.copyBehind) markWhole(writer);
+        if (way.markWhole) markWhole(writer);
         ASSERT_TRUE(flushIfFull(writer));
     }
     EXPECT_TRUE(copiedAny && rewroteAny);
@@ -368,12 +359,12 @@ TEST_P(CopiedAndRewritten, BlocksReachTheFinishedListByteForByte) {
 }
 
 const CopyWay copyWays[] = {
-    {"kernelCopyAtFlushes", false, false, false},
-    {"kernelCopyBehind", false, true, false},
-    {"plainCopyAtFlushes", true, false, false},
-    {"plainCopyBehind", true, true, false},
-    {"pipeAtFlushes", false, false, true},
-    {"pipeBehind", false, true, true},
+    {"atBlockEnds", false, true, false},
+    {"aheadOfBlockEnds", true, true, false},
+    {"unmarked", false, false, false},
+    {"aheadUnmarked", true, false, false},
+    {"pipeAtBlockEnds", false, true, true},
+    {"pipeAhead", true, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopiedAndRewritten, ::testing::ValuesIn(copyWays),
@@ -395,7 +386,7 @@ TEST_F(ListNotAsOpened, AListCutShortEndsWithoutThePartOfABlockStillThere) {
     ASSERT_EQ(::truncate("RESULT.TXT", 2000017), 0);
     EXPECT_TRUE(readBlock(reader, table));
     EXPECT_TRUE(readFailed(reader));
-    EXPECT_TRUE(reader.shortened);
+    EXPECT_TRUE(reader.changed);
     EXPECT_EQ(table.count, 0u);
     EXPECT_EQ(table.passThrough.size, 0u);
     closeReader(reader);
@@ -413,7 +404,7 @@ TEST_F(ListNotAsOpened, AFailedReadIsTheReadersErrorNotTheEndOfTheList) {
     EntryTable table;
     EXPECT_TRUE(readBlock(reader, table));
     EXPECT_EQ(reader.readError, EBADF);
-    EXPECT_FALSE(reader.shortened);
+    EXPECT_FALSE(reader.changed);
     EXPECT_EQ(table.count + table.passThrough.size, 0u);
     closeReader(reader);
 }

@@ -105,11 +105,8 @@ bool finishRulesFile() {
 
 std::string listFailureMessage() {
     const TextReader& list = runFiles.result;
-    platform::CopyEnd copied = runFiles.finished.copyEnd.end;
-    if (list.shortened || copied == platform::CopyEnd::sourceEnded) return std::string(listChangedMessage);
-    int error = list.readError != 0 ? list.readError
-                                    : copied == platform::CopyEnd::sourceFailed ? runFiles.finished.copyEnd.error : 0;
-    if (error != 0) return "\n\n***Error: Can't read RESULT.TXT: " + errorText(error) + "\n\n";
+    if (list.changed) return std::string(listChangedMessage);
+    if (list.readError != 0) return "\n\n***Error: Can't read RESULT.TXT: " + errorText(list.readError) + "\n\n";
     return std::string(writeFailureMessage);
 }
 

@@ -1,9 +1,9 @@
-// Test seam of the list reader (files.cpp): a line's text taken out of the buffer, which the program
+// Test seam of the list reader (listreader.cpp): a line's text taken out of the buffer, which the program
 // leaves where it was read.
 #pragma once
 #include <string>
 
-#include "ties/files.h"
+#include "ties/listreader.h"
 
 namespace ties {
 

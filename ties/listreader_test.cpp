@@ -1,5 +1,5 @@
-#include "ties/files.h"
-#include "ties/files_testing.h"
+#include "ties/listreader.h"
+#include "ties/listreader_testing.h"
 #include "ties/linescan.h"
 #include "ties/linescan_testing.h"
 
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/filecopy.h"
 #include "ties/testkit.h"
 
 using namespace ties;
@@ -168,24 +167,6 @@ TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
     ASSERT_TRUE(nextLine(reader, span));
     EXPECT_EQ(blockBytes(reader, span.start, span.size), "list\r");
     closeReader(reader);
-
-    folder.write("Result.Fin", "old");
-    TextWriter writer;
-    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
-    writeBytes(writer, "new");
-    ASSERT_TRUE(closeWriter(writer));
-    EXPECT_EQ(folder.read("Result.Fin"), "new");
-    EXPECT_FALSE(folder.exists("RESULT.FIN"));
-}
-
-TEST_F(FilesTest, ANewFileGetsTheCapitalName) {
-    TextWriter writer;
-    ASSERT_TRUE(createForWriting(writer, rulesFileName, newRulesFileName));
-    writeBytes(writer, "x");
-    writeLineEnd(writer);
-    ASSERT_TRUE(closeWriter(writer));
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"RULES.TIE"});
-    EXPECT_EQ(folder.read("RULES.TIE"), "x\r\n");
 }
 
 TEST_F(FilesTest, DeletingRemovesEveryCaseOfTheNameAndNothingElse) {
@@ -257,175 +238,55 @@ TEST_F(FilesTest, AReadableSpellingIsTakenBeforeOneThatIsRefused) {
     closeReader(reader);
 }
 
-TEST_F(FilesTest, AFolderOrAPipeWithoutReaderCannotBeCreatedOver) {
-    ASSERT_EQ(::mkdir(folder.at("RESULT.FIN").c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo(folder.at("rules.tie").c_str(), 0644), 0);
-    TextWriter writer;
-    EXPECT_FALSE(createForWriting(writer, finishedFileName, newFinishedFileName));
-    EXPECT_FALSE(createForWriting(writer, rulesFileName, newRulesFileName));
-}
-
-TEST_F(FilesTest, WriteFailuresAreReportedByFlushAndClose) {
-    ASSERT_EQ(::symlink("/dev/full", folder.at("RULES.TIE").c_str()), 0);
-    TextWriter writer;
-    ASSERT_TRUE(createForWriting(writer, rulesFileName, newRulesFileName));
-    writeBytes(writer, "Parameters: ");
-    EXPECT_FALSE(flushWriter(writer));
-    writeBytes(writer, "more");
-    EXPECT_FALSE(flushWriter(writer)); // stays failed
-    EXPECT_FALSE(closeWriter(writer));
-
-    TextWriter unflushed;
-    ASSERT_TRUE(createForWriting(unflushed, rulesFileName, newRulesFileName));
-    writeBytes(unflushed, "x");
-    EXPECT_FALSE(closeWriter(unflushed));
-}
-
-TEST_F(FilesTest, FlushIfFullHoldsSmallTextBack) {
-    TextWriter writer;
-    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
-    writeBytes(writer, "small");
-    ASSERT_TRUE(flushIfFull(writer));
-    EXPECT_EQ(folder.read("RESULT.FIN"), "");
-    writeBytes(writer, std::string(200000, 'x'));
-    ASSERT_TRUE(flushIfFull(writer));
-    EXPECT_EQ(folder.read("RESULT.FIN").size(), 200005u);
-    ASSERT_TRUE(closeWriter(writer));
-}
-
-// A block that went out in pieces and was never finished (the run ended on a signal in the middle of
-// it) is taken back; the blocks marked whole before it stay.
-TEST_F(FilesTest, CuttingToWholeTakesBackAnUnfinishedBlock) {
-    TextWriter writer;
-    ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
-    writeBytes(writer, "first block");
-    writeLineEnd(writer);
-    markWhole(writer);
-    writeBytes(writer, "second");
-    writeLineEnd(writer);
-    markWhole(writer);
-    ASSERT_TRUE(flushWriter(writer));
-    writeBytes(writer, std::string(200000, 'x'));
-    ASSERT_TRUE(flushIfFull(writer));
-    ASSERT_EQ(folder.read("RESULT.FIN").size(), 21u + 200000u);
-    cutToWhole(writer);
-    EXPECT_EQ(folder.read("RESULT.FIN"), "first block\r\nsecond\r\n");
-
-    ASSERT_TRUE(closeWriter(writer));
-
-    // The same when the last whole block was still pending as the unfinished one was flushed.
-    TextWriter again;
-    ASSERT_TRUE(createForWriting(again, finishedFileName, newFinishedFileName));
-    writeBytes(again, "only");
-    writeLineEnd(again);
-    markWhole(again);
-    writeBytes(again, std::string(200000, 'y'));
-    ASSERT_TRUE(flushIfFull(again));
-    cutToWhole(again);
-    EXPECT_EQ(folder.read("RESULT.FIN"), "only\r\n");
-
-    // A file that holds only whole blocks is left as it is.
-    cutToWhole(again);
-    EXPECT_EQ(folder.read("RESULT.FIN"), "only\r\n");
-    ASSERT_TRUE(closeWriter(again));
-
-    // A block that reached the file in full before it was marked whole stays.
-    TextWriter streamed;
-    ASSERT_TRUE(createForWriting(streamed, finishedFileName, newFinishedFileName));
-    writeBytes(streamed, std::string(100000, 'z'));
-    ASSERT_TRUE(flushWriter(streamed));
-    markWhole(streamed);
-    cutToWhole(streamed);
-    EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
-    writeBytes(streamed, std::string(100000, 'w'));
-    ASSERT_TRUE(flushIfFull(streamed));
-    cutToWhole(streamed);
-    EXPECT_EQ(folder.read("RESULT.FIN"), std::string(100000, 'z'));
-    ASSERT_TRUE(closeWriter(streamed));
-}
-
-// Blocks of 1000 bytes copied unchanged from a list of `blocks` of them, each marked whole, so that
-// the copying thread takes them while the test goes on.
-class CopyBehind : public testkit::InTempFolder {
-protected:
-    std::string list;
-    TextReader reader;
-    TextWriter writer;
-
-    void copyBlocks(int blocks) {
-        for (int n = 0; n < blocks; ++n) list += std::string(997, static_cast<char>('a' + n % 26)) + "\r\n\r";
-        folder.write("RESULT.TXT", list);
-        ASSERT_TRUE(openForReading(reader, resultFileName));
-        ASSERT_TRUE(createForWriting(writer, finishedFileName, newFinishedFileName));
-        for (int n = 0; n < blocks; ++n) {
-            copyReaderBytes(writer, reader, static_cast<std::uint64_t>(n) * 1000, 1000);
-            markWhole(writer);
-        }
-    }
-
-    std::uintmax_t finishedSize() { return std::filesystem::file_size(folder.path / "RESULT.FIN"); }
+// How another program changes the list once the reader has begun: each is a change the reader must
+// see, at its next read or, when it has read everything already, at the look at the end.
+struct ListChange {
+    const char* name;
+    void (*change)(const testkit::TempFolder& folder, const std::string& list);
 };
 
-TEST_F(CopyBehind, AFlushWaitsForTheCopiesAndTheListArrivesWhole) {
-    copyBlocks(5000);
-    ASSERT_TRUE(flushWriter(writer));
-    EXPECT_EQ(writer.written, list.size());
-    writeBytes(writer, "after\r\n");
-    ASSERT_TRUE(closeWriter(writer));
-    closeReader(reader);
-    EXPECT_TRUE(folder.read("RESULT.FIN") == list + "after\r\n");
-}
+const ListChange listChanges[] = {
+    {"cut short", [](const testkit::TempFolder& at, const std::string& list) {
+         ASSERT_EQ(::truncate(at.at("RESULT.TXT").c_str(), static_cast<off_t>(list.size() / 2)), 0);
+     }},
+    {"lengthened", [](const testkit::TempFolder& at, const std::string& list) { at.write("RESULT.TXT", list + "  1 late\r\n"); }},
+    {"rewritten in place at the same size",
+     [](const testkit::TempFolder& at, const std::string& list) {
+         std::string later = list;
+         later[later.size() / 2] = later[later.size() / 2] == 'x' ? 'y' : 'x';
+         std::fstream file(at.at("RESULT.TXT"), std::ios::in | std::ios::out | std::ios::binary);
+         file << later;
+     }},
+    {"replaced by another file", [](const testkit::TempFolder& at, const std::string& list) {
+         at.write("export", list);
+         ASSERT_EQ(::rename(at.at("export").c_str(), at.at("RESULT.TXT").c_str()), 0);
+     }},
+};
 
-TEST_F(CopyBehind, AListCutShortUnderTheCopyIsTheListsFaultAndOnlyWholeBlocksStay) {
-    copyBlocks(8000);
-    ASSERT_EQ(::truncate("RESULT.TXT", 3000500), 0);
-    EXPECT_FALSE(flushWriter(writer));
-    EXPECT_EQ(writer.copyEnd.end, platform::CopyEnd::sourceEnded);
-    cutToWhole(writer);
-    EXPECT_LE(finishedSize(), 3000000u);
-    EXPECT_EQ(finishedSize() % 1000, 0u);
-    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, finishedSize()));
-    abandonWriter(writer);
-    closeReader(reader);
-}
-
-TEST_F(CopyBehind, AFullDiskUnderTheCopyIsAWriteFailure) {
-    ASSERT_EQ(::symlink("/dev/full", folder.at("RESULT.FIN").c_str()), 0);
-    copyBlocks(100);
-    EXPECT_FALSE(flushWriter(writer));
-    EXPECT_EQ(writer.copyEnd.end, platform::CopyEnd::targetFailed);
-    EXPECT_EQ(writer.copyEnd.error, ENOSPC);
-    abandonWriter(writer);
-    closeReader(reader);
-}
-
-// As a signal's clean-up does it, with the copying thread still at work: the thread writes nothing
-// more, and the file holds whole blocks only.
-TEST_F(CopyBehind, CuttingToWholeStopsTheCopyBetweenBlocks) {
-    copyBlocks(20000);
-    cutToWhole(writer);
-    const std::uintmax_t cut = finishedSize();
-    EXPECT_EQ(cut % 1000, 0u);
-    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, cut));
-    // The stopped thread hands back what it did and copies no more.
-    platform::finishCopyBehind();
-    EXPECT_EQ(finishedSize(), cut);
-    abandonWriter(writer);
-    closeReader(reader);
-}
-
-// A signal that comes just as the copying thread has finished, before the writer has taken over what
-// it copied: the blocks it copied whole stay.
-TEST_F(CopyBehind, CuttingToWholeJustAfterTheCopyEndedKeepsWhatItCopied) {
-    copyBlocks(5000);
-    platform::finishCopyBehind();
-    const std::uintmax_t copied = finishedSize();
-    ASSERT_GT(copied, 0u);
-    cutToWhole(writer);
-    EXPECT_EQ(finishedSize(), copied);
-    EXPECT_TRUE(folder.read("RESULT.FIN") == list.substr(0, copied));
-    abandonWriter(writer);
-    closeReader(reader);
+TEST_F(FilesTest, AListChangedInAnyWayIsSeenAtTheNextReadOrAtTheEnd) {
+    for (std::size_t size : {std::size_t{3000}, std::size_t{3000000}}) {
+        std::string list;
+        while (list.size() < size) list += "  1 " + std::string(40, static_cast<char>('a' + list.size() % 26)) + "\r\n";
+        for (const ListChange& example : listChanges) {
+            folder.write("RESULT.TXT", list);
+            TextReader reader;
+            ASSERT_TRUE(openForReading(reader, resultFileName));
+            ASSERT_EQ(getChar(reader), ' ');
+            example.change(folder, list);
+            while (peekChar(reader) >= 0) skipLine(reader);
+            EXPECT_FALSE(listUnchanged(reader)) << example.name << ", " << size << " bytes";
+            EXPECT_TRUE(reader.changed) << example.name << ", " << size << " bytes";
+            closeReader(reader);
+        }
+        // Left alone, the list is the one read.
+        folder.write("RESULT.TXT", list);
+        TextReader reader;
+        ASSERT_TRUE(openForReading(reader, resultFileName));
+        while (peekChar(reader) >= 0) skipLine(reader);
+        EXPECT_TRUE(listUnchanged(reader)) << size << " bytes";
+        EXPECT_FALSE(readFailed(reader));
+        closeReader(reader);
+    }
 }
 
 } // namespace
