@@ -400,7 +400,9 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
         refusalReason.clear();
         status = writeBytes(port, card, refusalReason);
     }
-    if (status != PrinterStatus::ok) closePort();
+    // A file is opened afresh for each card: one printed and put away (moved or removed) since the
+    // last card is made again, so the next card neither follows it nor goes nowhere.
+    if (status != PrinterStatus::ok || portIsFile) closePort();
     return status;
 }
 
