@@ -20,6 +20,24 @@ constexpr AcceptedOption standardOptions[] = {
     {'V', "version", false, versionOption},
 };
 
+void appendOctal(std::string& out, unsigned char byte) {
+    const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7))};
+    out.append(digits, sizeof digits);
+}
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// How many bytes the UTF-8 character at the start of text has: 0 when it is not one.
+std::size_t utf8CharacterLength(std::string_view text) {
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length == 0 || text.size() < length) return 0;
+    for (std::size_t at = 1; at < length; ++at)
+        if (!isContinuation(static_cast<unsigned char>(text[at]))) return 0;
+    return length;
+}
+
 const AcceptedOption* findShort(std::span<const AcceptedOption> options, char name) {
     for (const AcceptedOption& option : options)
         if (option.shortName == name) return &option;
@@ -34,6 +52,37 @@ const AcceptedOption* findLong(std::span<const AcceptedOption> options, std::str
 
 } // namespace
 
+std::string escapedForMessage(std::string_view text) {
+    std::string shownText;
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte == '\\') {
+            shownText += "\\\\";
+        } else if (byte < 32 || byte == 127) {
+            appendOctal(shownText, byte);
+        } else if (byte >= 0x80) {
+            // A C1 control acts on a terminal too: CSI (U+009B) in UTF-8 on xterm, the lone byte
+            // 0x9B on a terminal of 8-bit controls. Every other character goes whole.
+            const std::size_t length = utf8CharacterLength(text.substr(at));
+            const bool control = length == 0 ? byte < 0xA0 : length == 2 && byte == 0xC2 &&
+                                                                  static_cast<unsigned char>(text[at + 1]) < 0xA0;
+            const std::size_t used = length == 0 ? 1 : length;
+            for (std::size_t part = at; part < at + used; ++part) {
+                if (control)
+                    appendOctal(shownText, static_cast<unsigned char>(text[part]));
+                else
+                    shownText += text[part];
+            }
+            at += used;
+            continue;
+        } else {
+            shownText += text[at];
+        }
+        ++at;
+    }
+    return shownText;
+}
+
 bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> options, std::vector<FoundOption>& found,
                       std::string& reason) {
     for (int at = 1; at < argc; ++at) {
@@ -46,7 +95,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             if (equals != std::string_view::npos) name = name.substr(0, equals);
             option = findLong(options, name);
             if (option == nullptr) {
-                reason = "unknown option '--" + std::string(name) + "'";
+                reason = "unknown option '--" + escapedForMessage(name) + "'";
                 return false;
             }
             if (equals != std::string_view::npos) {
@@ -60,7 +109,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             // Short options may be grouped, as getopt takes them: "-hV" is -h and -V. One that takes
             // a value takes the rest of the word ("-hPlp") or, at the word's end, the next word.
             for (std::size_t letter = 1; letter < word.size(); ++letter) {
-                const std::string name = "-" + std::string(1, word[letter]);
+                const std::string name = "-" + escapedForMessage(word.substr(letter, 1));
                 option = findShort(options, word[letter]);
                 if (option == nullptr) {
                     reason = "unknown option '" + name + "'";
@@ -87,7 +136,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             reason = "no operands are taken after '--'";
             return false;
         } else {
-            reason = "unexpected argument '" + std::string(word) + "'";
+            reason = "unexpected argument '" + escapedForMessage(word) + "'";
             return false;
         }
         if (option->takesValue && value == nullptr) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/commandline.h"
 #include "platform/cupsqueue.h"
 #include "platform/printer.h"
 #include "platform/printer_testing.h"
@@ -329,58 +330,6 @@ PrinterChoice checkPrinterPath(const std::string& path, std::string& folder) {
     return PrinterChoice::usable;
 }
 
-namespace {
-
-void appendOctal(std::string& out, unsigned char byte) {
-    const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                           static_cast<char>('0' + (byte & 7))};
-    out.append(digits, sizeof digits);
-}
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// How many bytes the UTF-8 character at the start of text has: 0 when it is not one.
-std::size_t utf8CharacterLength(std::string_view text) {
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || text.size() < length) return 0;
-    for (std::size_t at = 1; at < length; ++at)
-        if (!isContinuation(static_cast<unsigned char>(text[at]))) return 0;
-    return length;
-}
-
-} // namespace
-
-std::string escapedForMessage(std::string_view text) {
-    std::string shownText;
-    for (std::size_t at = 0; at < text.size();) {
-        const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte == '\\') {
-            shownText += "\\\\";
-        } else if (byte < 32 || byte == 127) {
-            appendOctal(shownText, byte);
-        } else if (byte >= 0x80) {
-            // A C1 control acts on a terminal too: CSI (U+009B) in UTF-8 on xterm, the lone byte
-            // 0x9B on a terminal of 8-bit controls. Every other character goes whole.
-            const std::size_t length = utf8CharacterLength(text.substr(at));
-            const bool control = length == 0 ? byte < 0xA0 : length == 2 && byte == 0xC2 &&
-                                                                  static_cast<unsigned char>(text[at + 1]) < 0xA0;
-            const std::size_t used = length == 0 ? 1 : length;
-            for (std::size_t part = at; part < at + used; ++part) {
-                if (control)
-                    appendOctal(shownText, static_cast<unsigned char>(text[part]));
-                else
-                    shownText += text[part];
-            }
-            at += used;
-            continue;
-        } else {
-            shownText += text[at];
-        }
-        ++at;
-    }
-    return shownText;
-}
 
 PrinterChoiceCheck checkChosenPrinter() {
     PrinterChoiceCheck check;

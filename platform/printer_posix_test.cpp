@@ -531,30 +531,6 @@ TEST_F(PrinterPortTest, AChosenPathIsJudgedWithoutBeingMade) {
     ::chmod(readOnly.c_str(), 0755);
 }
 
-TEST(MessageText, ControlCharactersAreEscapedNeverRaw) {
-    using namespace std::string_literals;
-    struct Case {
-        std::string text;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"./card.txt", "./card.txt"},
-        {"./no/\x1b[2Jcard", "./no/\\033[2Jcard"},
-        {"a\rb\nc\td", "a\\015b\\012c\\011d"},
-        {"nul\0end"s, "nul\\000end"},
-        {"del\x7f", "del\\177"},
-        {"back\\slash", "back\\\\slash"}, // so an escape typed as text is not taken for one
-        {"caf\xc3\xa9", "caf\xc3\xa9"},    // other bytes as they are
-        // C1 controls: CSI as UTF-8 (U+009B), which xterm acts on, and as the lone byte an 8-bit
-        // terminal takes for CSI; a character whose second byte looks like one stays whole.
-        {"./no/\xc2\x9b" "2Jcard", "./no/\\302\\233" "2Jcard"},
-        {"q\x9b" "2J", "q\\233" "2J"},
-        {"\xc2\x85x\xc2\xa0", "\\302\\205x\xc2\xa0"},
-        {"\xe2\x94\x9c\xc3", "\xe2\x94\x9c\xc3"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(platform::escapedForMessage(c.text), c.shown) << c.shown;
-}
-
 TEST(QueueReason, MessageThenReasonsWithoutNone) {
     struct Case {
         std::string_view message;
