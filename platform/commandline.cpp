@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/exitstatus.h"
 #include "platform/version.h"
 
@@ -24,18 +25,6 @@ void appendOctal(std::string& out, unsigned char byte) {
     const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
                            static_cast<char>('0' + (byte & 7))};
     out.append(digits, sizeof digits);
-}
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// How many bytes the UTF-8 character at the start of text has: 0 when it is not one.
-std::size_t utf8CharacterLength(std::string_view text) {
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || text.size() < length) return 0;
-    for (std::size_t at = 1; at < length; ++at)
-        if (!isContinuation(static_cast<unsigned char>(text[at]))) return 0;
-    return length;
 }
 
 const AcceptedOption* findShort(std::span<const AcceptedOption> options, char name) {
@@ -63,7 +52,7 @@ std::string escapedForMessage(std::string_view text) {
         } else if (byte >= 0x80) {
             // A C1 control acts on a terminal too: CSI (U+009B) in UTF-8 on xterm, the lone byte
             // 0x9B on a terminal of 8-bit controls. Every other character goes whole.
-            const std::size_t length = utf8CharacterLength(text.substr(at));
+            const std::size_t length = firstUtf8Character(text.substr(at)).length;
             const bool control = length == 0 ? byte < 0xA0 : length == 2 && byte == 0xC2 &&
                                                                   static_cast<unsigned char>(text[at + 1]) < 0xA0;
             const std::size_t used = length == 0 ? 1 : length;
