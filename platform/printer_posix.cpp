@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/commandline.h"
 #include "platform/cupsqueue.h"
 #include "platform/printer.h"
 #include "platform/printer_testing.h"
@@ -329,22 +330,6 @@ PrinterChoice checkPrinterPath(const std::string& path, std::string& folder) {
     return PrinterChoice::usable;
 }
 
-std::string escapedForMessage(std::string_view text) {
-    std::string shownText;
-    for (char code : text) {
-        const unsigned char byte = static_cast<unsigned char>(code);
-        if (byte == '\\') {
-            shownText += "\\\\";
-        } else if (byte < 32 || byte == 127) {
-            const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                                   static_cast<char>('0' + (byte & 7))};
-            shownText.append(digits, sizeof digits);
-        } else {
-            shownText += code;
-        }
-    }
-    return shownText;
-}
 
 PrinterChoiceCheck checkChosenPrinter() {
     PrinterChoiceCheck check;
@@ -400,7 +385,9 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
         refusalReason.clear();
         status = writeBytes(port, card, refusalReason);
     }
-    if (status != PrinterStatus::ok) closePort();
+    // A file is opened afresh for each card: one printed and put away (moved or removed) since the
+    // last card is made again, so the next card neither follows it nor goes nowhere.
+    if (status != PrinterStatus::ok || portIsFile) closePort();
     return status;
 }
 
