@@ -21,6 +21,9 @@
 //   write, published its finished end, stored `acknowledged` (release) and written one byte to the
 //   pipe; the thread then writes nothing more. The handler's acquire load of `state` after that (or
 //   its compare-exchange on idle, which reads the thread's release) makes `finishedWritten` current.
+// - Without a thread the owner writes, and a signal may come between a write and the store of its
+//   finished end: `finishedInFlight`, stored (release) before each write, and the file's size then
+//   tell stopForExit whether that end is on the file.
 // - A signal handler may call stopForExit only (async-signal-safe: atomics that are always lock-free,
 //   read(2), fstat(2)), on the owner's thread; the thread takes no signal. After it, nothing more
 //   reaches the file and the owner may only end the program or destroy the object.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/exitstatus.h"
 #include "platform/version.h"
 
@@ -19,6 +20,12 @@ constexpr AcceptedOption standardOptions[] = {
     {'h', "help", false, helpOption},
     {'V', "version", false, versionOption},
 };
+
+void appendOctal(std::string& out, unsigned char byte) {
+    const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7))};
+    out.append(digits, sizeof digits);
+}
 
 const AcceptedOption* findShort(std::span<const AcceptedOption> options, char name) {
     for (const AcceptedOption& option : options)
@@ -34,6 +41,37 @@ const AcceptedOption* findLong(std::span<const AcceptedOption> options, std::str
 
 } // namespace
 
+std::string escapedForMessage(std::string_view text) {
+    std::string shownText;
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte == '\\') {
+            shownText += "\\\\";
+        } else if (byte < 32 || byte == 127) {
+            appendOctal(shownText, byte);
+        } else if (byte >= 0x80) {
+            // A C1 control acts on a terminal too: CSI (U+009B) in UTF-8 on xterm, the lone byte
+            // 0x9B on a terminal of 8-bit controls. Every other character goes whole.
+            const std::size_t length = firstUtf8Character(text.substr(at)).length;
+            const bool control = length == 0 ? byte < 0xA0 : length == 2 && byte == 0xC2 &&
+                                                                  static_cast<unsigned char>(text[at + 1]) < 0xA0;
+            const std::size_t used = length == 0 ? 1 : length;
+            for (std::size_t part = at; part < at + used; ++part) {
+                if (control)
+                    appendOctal(shownText, static_cast<unsigned char>(text[part]));
+                else
+                    shownText += text[part];
+            }
+            at += used;
+            continue;
+        } else {
+            shownText += text[at];
+        }
+        ++at;
+    }
+    return shownText;
+}
+
 bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> options, std::vector<FoundOption>& found,
                       std::string& reason) {
     for (int at = 1; at < argc; ++at) {
@@ -46,7 +84,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             if (equals != std::string_view::npos) name = name.substr(0, equals);
             option = findLong(options, name);
             if (option == nullptr) {
-                reason = "unknown option '--" + std::string(name) + "'";
+                reason = "unknown option '--" + escapedForMessage(name) + "'";
                 return false;
             }
             if (equals != std::string_view::npos) {
@@ -60,7 +98,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             // Short options may be grouped, as getopt takes them: "-hV" is -h and -V. One that takes
             // a value takes the rest of the word ("-hPlp") or, at the word's end, the next word.
             for (std::size_t letter = 1; letter < word.size(); ++letter) {
-                const std::string name = "-" + std::string(1, word[letter]);
+                const std::string name = "-" + escapedForMessage(word.substr(letter, 1));
                 option = findShort(options, word[letter]);
                 if (option == nullptr) {
                     reason = "unknown option '" + name + "'";
@@ -87,7 +125,7 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             reason = "no operands are taken after '--'";
             return false;
         } else {
-            reason = "unexpected argument '" + std::string(word) + "'";
+            reason = "unexpected argument '" + escapedForMessage(word) + "'";
             return false;
         }
         if (option->takesValue && value == nullptr) {

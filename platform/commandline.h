@@ -27,6 +27,12 @@ struct FoundOption {
 bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> options, std::vector<FoundOption>& found,
                       std::string& reason);
 
+// A text for a message (the user's words in a usage error, a name in a printer's report) with every
+// control character (codes 0 to 31 and 127, and the C1 controls 128 to 159, as UTF-8 or as lone
+// bytes) written as a backslash and three octal digits a byte, and a backslash as two, so that
+// nothing in it acts on the terminal.
+std::string escapedForMessage(std::string_view text);
+
 // The usage error: "<program>: <reason>; try '<program> --help'" on standard error, then exit status 2.
 [[noreturn]] void exitWithUsageError(std::string_view reason);
 

@@ -51,6 +51,11 @@ const Case cases[] = {
     {{""}, false, {}, "unexpected argument ''"},
     {{"--", "x"}, false, {}, "no operands are taken after '--'"},
     {{"-h", "x"}, false, {}, "unexpected argument 'x'"},
+    // The user's words in a reason go to the terminal: their control characters are shown escaped.
+    {{"x\x1b[2J"}, false, {}, "unexpected argument 'x\\033[2J'"},
+    {{"-\x1b[2J"}, false, {}, "unknown option '-\\033'"},
+    {{"--\x1b[2J=x"}, false, {}, "unknown option '--\\033[2J'"},
+    {{"--help\t=x"}, false, {}, "unknown option '--help\\011'"},
 };
 
 TEST(CommandLine, ReadsEveryFormAndRefusesTheRestWithItsReason) {
@@ -75,6 +80,30 @@ TEST(CommandLine, ReadsEveryFormAndRefusesTheRestWithItsReason) {
             EXPECT_EQ(found[k].value == nullptr ? "" : std::string(found[k].value), c.found[k].second) << shown;
         }
     }
+}
+
+TEST(MessageText, ControlCharactersAreEscapedNeverRaw) {
+    using namespace std::string_literals;
+    struct Shown {
+        std::string text;
+        std::string shown;
+    };
+    const Shown texts[] = {
+        {"./card.txt", "./card.txt"},
+        {"./no/\x1b[2Jcard", "./no/\\033[2Jcard"},
+        {"a\rb\nc\td", "a\\015b\\012c\\011d"},
+        {"nul\0end"s, "nul\\000end"},
+        {"del\x7f", "del\\177"},
+        {"back\\slash", "back\\\\slash"}, // so an escape typed as text is not taken for one
+        {"caf\xc3\xa9", "caf\xc3\xa9"},    // other bytes as they are
+        // C1 controls: CSI as UTF-8 (U+009B), which xterm acts on, and as the lone byte an 8-bit
+        // terminal takes for CSI; a character whose second byte looks like one stays whole.
+        {"./no/\xc2\x9b" "2Jcard", "./no/\\302\\233" "2Jcard"},
+        {"q\x9b" "2J", "q\\233" "2J"},
+        {"\xc2\x85x\xc2\xa0", "\\302\\205x\xc2\xa0"},
+        {"\xe2\x94\x9c\xc3", "\xe2\x94\x9c\xc3"},
+    };
+    for (const auto& c : texts) EXPECT_EQ(platform::escapedForMessage(c.text), c.shown) << c.shown;
 }
 
 // Help and version end the program, with 0 only when what they wrote really went out.

@@ -142,4 +142,39 @@ int cp437FromUnicode(char32_t codePoint) {
     return found->code;
 }
 
+Utf8Character firstUtf8Character(std::string_view text) {
+    if (text.empty()) return {0, 0};
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                               : 0;
+    if (length == 0 || text.size() < length) return {0, 0};
+    char32_t codePoint = lead & (0x7F >> length);
+    for (std::size_t at = 1; at < length; ++at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if ((byte & 0xC0) != 0x80) return {0, 0};
+        codePoint = (codePoint << 6) | (byte & 0x3F);
+    }
+    constexpr char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return {0, 0};
+    return {codePoint, length};
+}
+
+std::string cp437FromUtf8(std::string_view text) {
+    std::string codes;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Character character = firstUtf8Character(text.substr(at));
+        if (character.length == 0) {
+            codes += text[at++];
+            continue;
+        }
+        const int code = cp437FromUnicode(character.codePoint);
+        codes += code < 0 ? '?' : static_cast<char>(code);
+        at += character.length;
+    }
+    return codes;
+}
+
 } // namespace platform

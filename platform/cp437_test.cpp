@@ -66,6 +66,25 @@ TEST(Cp437, TypedGlyphsComeBackAsTheirCodes) {
     for (const auto& c : cases) EXPECT_EQ(platform::cp437FromUnicode(c.typed), c.code) << std::hex << static_cast<unsigned>(c.typed);
 }
 
+// A system's text on the screen: characters to their codes, those the page lacks as "?", and bytes
+// that are no UTF-8 (a cut character, an overlong form, a surrogate) each kept as the code it is.
+TEST(Cp437, SystemTextBecomesTheScreensCodes) {
+    struct Case {
+        std::string text;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"./card.txt", "./card.txt"},
+        {"/home/jos\u00e9/caf\u00e9", "/home/jos\x82/caf\x82"},
+        {"\u00bd \u2500\u2019\u20ac", "\xab \xc4??"},
+        {"\U0001F600!", "?!"},
+        {"jos\xc3", "jos\xc3"},
+        {"\xc0\xaf\xed\xa0\x80", "\xc0\xaf\xed\xa0\x80"},
+        {"\xe2\x94", "\xe2\x94"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::cp437FromUtf8(c.text), c.codes) << c.text;
+}
+
 // Every accented letter of the page is made by exactly one letter and combining mark (æ, Æ and the
 // currency signs among them have none), and nothing else makes a character of the page.
 TEST(Cp437, EachAccentedLetterOfThePageComesFromOneLetterAndMark) {

@@ -10,11 +10,17 @@
 
 namespace platform {
 
+// Which file a name or an open file leads to; two with the same identity are one file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // What tells one state of a file from another: which file it is, its size and when it last changed.
 // Any write to the file, any change of its size, and a new file under the name give another state.
 struct FileState {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    FileIdentity identity;
     std::uint64_t size = 0;
     std::int64_t changeSeconds = 0;
     std::int64_t changeNanoseconds = 0;
@@ -38,9 +44,7 @@ bool stateOf(int fd, FileState& state);
 bool stateOfName(const std::string& name, FileState& state);
 
 // Whether two states are of the same file, whatever its size or change time.
-inline bool isSameFile(const FileState& one, const FileState& other) {
-    return one.device == other.device && one.inode == other.inode;
-}
+inline bool isSameFile(const FileState& one, const FileState& other) { return one.identity == other.identity; }
 
 // Reads `size` bytes at `offset` (the file position untouched), less only at the file's end: the bytes
 // read, or -1 with the errno in `error`.

@@ -11,8 +11,7 @@ namespace platform {
 namespace {
 
 void takeState(const struct stat& status, FileState& state) {
-    state.device = static_cast<std::uint64_t>(status.st_dev);
-    state.inode = static_cast<std::uint64_t>(status.st_ino);
+    state.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     state.size = static_cast<std::uint64_t>(status.st_size);
     state.changeSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
     state.changeNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);

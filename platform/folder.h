@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileio.h"
+
 namespace platform {
 
 // The names in the folder, "." and ".." left out, sorted. False when the folder cannot be listed
@@ -31,16 +33,8 @@ struct NameFacts {
 };
 NameFacts factsOf(const std::string& name);
 
-// Which file a name leads to, links followed; two names with the same identity are one file.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-bool identityOf(const std::string& name, FileIdentity& identity);
-bool identityOfOpen(int fd, FileIdentity& identity);
-
-// Whether both names lead to one file (a second name, or a link to the other).
+// Whether both names lead to one file (a second name, or a link to the other): their identities
+// (platform/fileio.h) compared.
 bool isSameFile(const std::string& one, const std::string& other);
 
 // Renames `from` to `to`, replacing what stands there.

@@ -44,10 +44,6 @@ bool isThere(const std::string& name) {
     return ::lstat(name.c_str(), &status) == 0;
 }
 
-FileIdentity identityFrom(const struct stat& status) {
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 } // namespace
 
 std::vector<std::string> namesMatching(std::string_view name) {
@@ -79,24 +75,10 @@ NameFacts factsOf(const std::string& name) {
     return facts;
 }
 
-bool identityOf(const std::string& name, FileIdentity& identity) {
-    struct stat status {};
-    if (::stat(name.c_str(), &status) != 0) return false;
-    identity = identityFrom(status);
-    return true;
-}
-
-bool identityOfOpen(int fd, FileIdentity& identity) {
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) return false;
-    identity = identityFrom(status);
-    return true;
-}
-
 bool isSameFile(const std::string& one, const std::string& other) {
-    FileIdentity first;
-    FileIdentity second;
-    return identityOf(one, first) && identityOf(other, second) && first == second;
+    FileState first;
+    FileState second;
+    return stateOfName(one, first) && stateOfName(other, second) && isSameFile(first, second);
 }
 
 int renameReplacing(const std::string& from, const std::string& to) {
@@ -168,11 +150,11 @@ namespace {
 
 constexpr std::size_t longestLockLine = 256;
 
+// The name itself, not a link put under it since, is the open file.
 bool stillNamed(int fd, const std::string& name) {
-    FileIdentity opened;
-    FileIdentity named;
-    struct stat own {};
-    return identityOfOpen(fd, opened) && ::lstat(name.c_str(), &own) == 0 && identityFrom(own) == opened;
+    FileState opened;
+    FileState named;
+    return stateOf(fd, opened) && !factsOf(name).isLink && stateOfName(name, named) && isSameFile(opened, named);
 }
 
 } // namespace
@@ -216,7 +198,8 @@ LockTaken takeRunLock(const std::string& name, RunLock& lock, int& error) {
             continue;
         }
         char line[longestLockLine];
-        ssize_t got = ::pread(fd, line, sizeof line, 0);
+        int readError = 0;
+        const long long got = readAt(fd, line, sizeof line, 0, readError);
         lock.fd = fd;
         lock.name = name;
         lock.process = static_cast<int>(::getpid());

@@ -15,7 +15,7 @@ enum class PrinterStatus { ok, unavailable, timeout, outOfPaper, fault, ioError,
 // one write under an exclusive lock, and a write that fails partway is cut back, so the file holds
 // the card whole or not at all; a device or FIFO is written one byte at a time. Anything but ok
 // means the printer did not take the whole card; the port is then closed, so the next card opens it
-// afresh. stopRequested, when given, is asked while a printer keeps the program waiting; a yes
+// afresh, as it always does a plain file (made again if it was moved away). stopRequested, when given, is asked while a printer keeps the program waiting; a yes
 // breaks the sending off with stopped.
 PrinterStatus printerSendCard(std::string_view card, std::string_view title, bool (*stopRequested)() = nullptr);
 

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/commandline.h"
 #include "platform/cupsqueue.h"
+#include "platform/fileio.h"
 #include "platform/printer.h"
 #include "platform/printer_testing.h"
 
@@ -134,18 +136,7 @@ PrinterStatus appendWhole(int fd, std::string_view card, std::string& reason) {
         if (errno != EINTR) break; // a file system without locks still takes the card
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
-    std::size_t done = 0;
-    int error = 0;
-    while (done < card.size()) {
-        const ssize_t wrote = ::write(fd, card.data() + done, card.size() - done);
-        if (wrote > 0) {
-            done += static_cast<std::size_t>(wrote);
-            continue;
-        }
-        if (wrote < 0 && errno == EINTR) continue;
-        error = wrote < 0 ? errno : EIO;
-        break;
-    }
+    const int error = writeAll(fd, card.data(), card.size());
     const bool cutBack = error == 0 || (sized && ::ftruncate(fd, before.st_size) == 0);
     ::flock(fd, LOCK_UN);
     if (error == 0) return PrinterStatus::ok;
@@ -157,18 +148,13 @@ PrinterStatus appendWhole(int fd, std::string_view card, std::string& reason) {
 // A device or FIFO takes the card one byte at a time, as a port is written. The system's words for a
 // failure go with it, except on a printer port, whose status lines say it better (its ENOSPC is paper).
 PrinterStatus writeBytes(int fd, std::string_view card, std::string& reason) {
-    for (char code : card) {
-        for (;;) {
-            const ssize_t done = ::write(fd, &code, 1);
-            if (done == 1) break;
-            if (done == 0) return PrinterStatus::unavailable;
-            if (errno == EINTR) continue;
-            const int error = errno;
-            int status = 0;
-            if (!portIsDevice || ::ioctl(fd, LPGETSTATUS, &status) != 0) status = -1;
-            if (status < 0) reason = systemReason(error);
-            return printerFailureOf(error, status);
-        }
+    for (const char& code : card) {
+        const int error = writeAll(fd, &code, 1);
+        if (error == 0) continue;
+        int status = 0;
+        if (!portIsDevice || ::ioctl(fd, LPGETSTATUS, &status) != 0) status = -1;
+        if (status < 0) reason = systemReason(error);
+        return printerFailureOf(error, status);
     }
     return PrinterStatus::ok;
 }
@@ -329,22 +315,6 @@ PrinterChoice checkPrinterPath(const std::string& path, std::string& folder) {
     return PrinterChoice::usable;
 }
 
-std::string escapedForMessage(std::string_view text) {
-    std::string shownText;
-    for (char code : text) {
-        const unsigned char byte = static_cast<unsigned char>(code);
-        if (byte == '\\') {
-            shownText += "\\\\";
-        } else if (byte < 32 || byte == 127) {
-            const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                                   static_cast<char>('0' + (byte & 7))};
-            shownText.append(digits, sizeof digits);
-        } else {
-            shownText += code;
-        }
-    }
-    return shownText;
-}
 
 PrinterChoiceCheck checkChosenPrinter() {
     PrinterChoiceCheck check;
@@ -400,7 +370,9 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
         refusalReason.clear();
         status = writeBytes(port, card, refusalReason);
     }
-    if (status != PrinterStatus::ok) closePort();
+    // A file is opened afresh for each card: one printed and put away (moved or removed) since the
+    // last card is made again, so the next card neither follows it nor goes nowhere.
+    if (status != PrinterStatus::ok || portIsFile) closePort();
     return status;
 }
 

@@ -244,6 +244,22 @@ TEST_F(PrinterPortTest, AChosenFileThatIsNotThereYetIsMadeButAPortIsNot) {
     EXPECT_EQ(contents(file), "card\r\nnext\r\n");
 }
 
+// A card file printed and put away (moved, or removed) between two cards of one run is made again
+// for the next card, which neither follows the old one nor goes nowhere.
+TEST_F(PrinterPortTest, AChosenFileMovedOrRemovedBetweenCardsIsMadeAgain) {
+    std::string file = path("card.txt");
+    std::string printed = path("printed.txt");
+    platform::setPrinterDestination(file.c_str());
+    ASSERT_EQ(send("first\r\n"), PrinterStatus::ok);
+    ASSERT_EQ(::rename(file.c_str(), printed.c_str()), 0);
+    ASSERT_EQ(send("second\r\n"), PrinterStatus::ok);
+    EXPECT_EQ(contents(printed), "first\r\n");
+    EXPECT_EQ(contents(file), "second\r\n");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(send("third\r\n"), PrinterStatus::ok);
+    EXPECT_EQ(contents(file), "third\r\n");
+}
+
 TEST_F(PrinterPortTest, TheEnvironmentsPathIsAppendedToAndNamedWithItsVariable) {
     std::string file = path("card.txt");
     ASSERT_TRUE(testsupport::writeFile(file, "kept\r\n"));
@@ -513,24 +529,6 @@ TEST_F(PrinterPortTest, AChosenPathIsJudgedWithoutBeingMade) {
     EXPECT_FALSE(std::filesystem::exists(path("card.txt")));
     EXPECT_EQ(contents(existing), "kept");
     ::chmod(readOnly.c_str(), 0755);
-}
-
-TEST(MessageText, ControlCharactersAreEscapedNeverRaw) {
-    using namespace std::string_literals;
-    struct Case {
-        std::string text;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"./card.txt", "./card.txt"},
-        {"./no/\x1b[2Jcard", "./no/\\033[2Jcard"},
-        {"a\rb\nc\td", "a\\015b\\012c\\011d"},
-        {"nul\0end"s, "nul\\000end"},
-        {"del\x7f", "del\\177"},
-        {"back\\slash", "back\\\\slash"}, // so an escape typed as text is not taken for one
-        {"caf\xc3\xa9", "caf\xc3\xa9"},    // other bytes as they are
-    };
-    for (const auto& c : cases) EXPECT_EQ(platform::escapedForMessage(c.text), c.shown) << c.shown;
 }
 
 TEST(QueueReason, MessageThenReasonsWithoutNone) {

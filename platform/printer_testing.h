@@ -39,10 +39,6 @@ std::optional<std::string> printerPathOf(std::string_view value, const char* hom
 // folder (or, for a missing device, the path) that the verdict is about.
 PrinterChoice checkPrinterPath(const std::string& path, std::string& folder);
 
-// A text for a message with every control character (codes 0 to 31 and 127) written as a backslash
-// and three octal digits, and a backslash as two, so that nothing in it acts on the terminal.
-std::string escapedForMessage(std::string_view text);
-
 // A queue's words for a refusal: its state message, then its state reasons (keywords joined by
 // ","), "none" and one that only repeats the message left out, all joined by ", ".
 std::string queueReasonOf(std::string_view message, std::string_view reasons);

@@ -254,7 +254,11 @@ void renderTooSmall(Frame& front, std::string_view programName, int rows, int co
     out += "\x1b[0m\x1b[H\x1b[J";
     // Short lines, so that a narrow window does not break them in the middle of a word.
     out += programName;
-    out += " needs 80 columns and 25 rows;\r\nthis window has ";
+    out += " needs ";
+    appendNumber(out, screenCols);
+    out += " columns and ";
+    appendNumber(out, screenRows);
+    out += " rows;\r\nthis window has ";
     appendNumber(out, cols);
     out += " columns and ";
     appendNumber(out, rows);

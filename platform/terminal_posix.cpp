@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/exitstatus.h"
+#include "platform/fileio.h"
 #include "platform/glyphs.h"
 #include "platform/keydecoder.h"
 #include "platform/keys.h"
@@ -66,15 +67,7 @@ int windowCols = platform::screenCols;
 // Async-signal-safe: sends the bytes until they are all out or the terminal refuses them (a full
 // output queue too), never waiting and never ending the run: for the restore, which may run in a
 // signal handler and must not hang on a terminal that no longer reads.
-void writeUntilRefused(const char* bytes, std::size_t left) {
-    while (left > 0) {
-        ssize_t done = ::write(ttyFd, bytes, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) break;
-        bytes += done;
-        left -= static_cast<std::size_t>(done);
-    }
-}
+void writeUntilRefused(const char* bytes, std::size_t size) { static_cast<void>(platform::writeAll(ttyFd, bytes, size)); }
 
 } // namespace
 
@@ -160,17 +153,15 @@ void placePromptAfterScreen() {
 }
 
 // Sends all bytes, waiting for room while the terminal's output queue is full: for the drawings. A
-// terminal that is gone ends the run, unless the run is ending already.
+// terminal that is gone ends the run, unless the run is ending already. The terminal is open
+// non-blocking, so a full queue shows as EAGAIN, which a file never gives: waiting for room is the
+// terminal's own, around the one write loop (platform/fileio.h).
 void writeWaitingForRoom(const char* bytes, std::size_t size, bool endWhenGone = true) {
-    while (size > 0) {
-        ssize_t done = ::write(ttyFd, bytes, size);
-        if (done > 0) {
-            bytes += done;
-            size -= static_cast<std::size_t>(done);
-            continue;
-        }
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0 && errno == EAGAIN) {
+    std::uint64_t sent = 0;
+    for (;;) {
+        const int error = platform::writeAll(ttyFd, bytes + sent, size - static_cast<std::size_t>(sent), sent);
+        if (error == 0) return;
+        if (error == EAGAIN) {
             pollfd fd{ttyFd, POLLOUT, 0};
             ::poll(&fd, 1, -1);
             if (!(fd.revents & (POLLHUP | POLLERR | POLLNVAL))) continue;

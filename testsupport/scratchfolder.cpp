@@ -12,6 +12,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/fileio.h"
+
 namespace testsupport {
 
 std::string readFile(const std::filesystem::path& path) {
@@ -33,19 +35,8 @@ bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
     // 0666 less the umask, as any program's new file.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t done = ::write(fd, data, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            ::close(fd);
-            return false;
-        }
-        data += done;
-        left -= static_cast<std::size_t>(done);
-    }
-    return ::close(fd) == 0;
+    const bool whole = platform::writeAll(fd, bytes.data(), bytes.size()) == 0;
+    return ::close(fd) == 0 && whole;
 }
 
 std::filesystem::path temporaryRoot() {

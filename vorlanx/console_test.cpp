@@ -826,6 +826,12 @@ TEST(PrinterFailures, TheReportSaysWhyInThePrintersWordsOnTwoRowsAtMost) {
         {"office, from -P", "toner change", "Device unavailable in printCard (office, from -P: toner change)", "", 18},
         {"office, from LPDEST", "", "Device unavailable in printCard (office, from LPDEST)", "", 18},
         {"", "", "Device unavailable in printCard", "", 18},
+        // The system's names and words are UTF-8; the screen holds their characters (code page 437:
+        // 130 é, 171 ½), not their bytes. A character the PC lacks is a question mark; a byte that is
+        // no UTF-8 stays the code it is.
+        {"café, from LPDEST", "bac ½ vide’", "Device unavailable in printCard (caf\x82, from LPDEST: bac \xab vide?)", "",
+         18},
+        {"/tmp/jos\xc3", "", "Device unavailable in printCard (/tmp/jos\xc3)", "", 18},
         {"office", longReason, "Device unavailable in printCard (office: " + std::string(39, 'w'),
          std::string(77, 'w') + "...", 19},
     };

@@ -1,5 +1,6 @@
 #include "vorlanx/printerchannel.h"
 
+#include "platform/cp437.h"
 #include "platform/printer.h"
 
 namespace vorlanx {
@@ -36,11 +37,12 @@ const char* messageFor(platform::PrinterStatus status) {
 }
 
 // The report names the printer that failed (a queue or a path, and where the choice came from), and
-// why in its own words when it gave them, so the user knows what to fix.
+// why in its own words when it gave them, so the user knows what to fix. Both are the system's text,
+// shown with the screen's characters.
 std::string locatorOf(std::string_view operation) {
     std::string locator(operation);
-    const std::string_view destination = platform::printerDestinationName();
-    const std::string_view reason = platform::printerRefusalReason();
+    const std::string destination = platform::cp437FromUtf8(platform::printerDestinationName());
+    const std::string reason = platform::cp437FromUtf8(platform::printerRefusalReason());
     if (destination.empty()) return locator;
     locator.append(" (").append(destination);
     if (!reason.empty()) locator.append(": ").append(reason);
@@ -88,7 +90,10 @@ CardFailure sendCard(std::string_view title, bool (*stopRequested)()) {
 }
 
 CardFailure keepCard(std::string& fullPath) {
-    return outcomeOf(platform::printerKeepCard(keptCardFile, card, fullPath), "keepCard");
+    std::string systemPath;
+    CardFailure failure = outcomeOf(platform::printerKeepCard(keptCardFile, card, systemPath), "keepCard");
+    fullPath = platform::cp437FromUtf8(systemPath);
+    return failure;
 }
 
 } // namespace vorlanx
