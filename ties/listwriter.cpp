@@ -67,6 +67,8 @@ void cutToWhole(TextWriter& writer) {
     long long size = platform::sizeOf(fd);
     if (size < 0 || static_cast<std::uint64_t>(size) <= finishedEnd) return;
     // A cut that fails leaves the file as it was: on the way out there is nothing more to do about it.
+    // From a signal handler the flag is set on the way out only: the program ends right after, and
+    // nothing reads it again.
     if (platform::cutTo(fd, finishedEnd) != 0) writer.failed = true;
 }
 
