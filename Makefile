@@ -15,7 +15,7 @@ TEST_PACKAGES = mandoc dpkg-dev file lintian cups-daemon cups-client tmux screen
 TEST_LIBRARIES = libgtest-dev libvterm-dev
 PACKAGE_PACKAGES = dpkg-dev file
 
-.PHONY: all deps test-deps harness-deps configure configure-tests run test test-plain test-sanitize clean
+.PHONY: all deps test-deps harness-deps configure configure-tests run test test-plain test-sanitize clean windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,18 +46,28 @@ run: all
 # The whole suite, once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-plain test-sanitize
 
-test-plain: test-deps
+test-plain: test-deps windows
 	@$(MAKE) --no-print-directory configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: test-deps
+test-sanitize: test-deps windows
 	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DSANITIZE=address,undefined -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+
+# Both programs for 64-bit Windows, cross-built with MinGW-w64 into $(WIN_BUILD)/: vorlanx.exe,
+# ties.exe and the release zip. The suite runs them under Wine (WINDOWS_PACKAGES holds both).
+WIN_BUILD ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mandoc wine wine64
+
+windows:
+	@sh scripts/deps.sh $(WINDOWS_PACKAGES)
+	@test -f $(WIN_BUILD)/CMakeCache.txt || cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # Installing like any other program: PREFIX (default /usr/local) and DESTDIR as usual.
 # `make uninstall` removes what the last install listed in install_manifest.txt.

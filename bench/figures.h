@@ -21,4 +21,7 @@ void measureCardJob();
 // The tie tool on a million lines without ties against cp, and its peak memory for two list sizes.
 void measureTieTool();
 
+// The Windows build under Wine: exec to the complete title screen.
+void measureWineStartUp();
+
 } // namespace bench

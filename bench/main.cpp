@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     bench::measureCardJob();
     bench::measureTieTool();
     bench::measureCalculatorMemory();
+    bench::measureWineStartUp();
     // Falling short is a finding, not a failure of the command.
     bench::printTable();
     return 0;
