@@ -2,6 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "testsupport/pty_session.h"
 
 namespace testsupport {
@@ -20,9 +23,23 @@ WinePrefix::WinePrefix(std::vector<std::string> environment) : folder("wine_pref
     path = (folder.path / "prefix").string();
     std::vector<std::string> words = this->environment();
     words.insert(words.end(), {"wineboot", "-i"});
-    DetachedRun boot = runWithoutTerminal("/usr/bin/env", words, 120000);
-    ready = boot.finished && WIFEXITED(boot.waitStatus) && WEXITSTATUS(boot.waitStatus) == 0;
-    if (!ready) reason = "wineboot -i did not make the prefix (is wine installed? make windows installs it):\n" + boot.out + boot.err;
+    std::vector<std::string> stop = this->environment();
+    stop.insert(stop.end(), {"wineserver", "-k"});
+    // Wine's loader now and then fails to place its first DLL in a new process ("could not load
+    // kernel32.dll", a clash of address-space layout, seen with several prefixes made at once): such
+    // a start is tried again on a fresh prefix, while a Wine that is missing or broken fails each time.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts && !ready; ++attempt) {
+        if (attempt > 0) {
+            runWithoutTerminal("/usr/bin/env", stop, 30000);
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        DetachedRun boot = runWithoutTerminal("/usr/bin/env", words, 120000);
+        ready = boot.finished && WIFEXITED(boot.waitStatus) && WEXITSTATUS(boot.waitStatus) == 0;
+        if (!ready) reason = "wineboot -i did not make the prefix (is wine installed? make windows installs it):\n" + boot.out + boot.err;
+    }
+    if (ready) reason.clear();
 }
 
 WinePrefix::~WinePrefix() {
