@@ -4,6 +4,7 @@
 // its first tie.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,5 +133,49 @@ TEST(WindowsTiesFiles, TheKeptListsHoldWhatTheirRunsMade) {
     EXPECT_EQ(folder.read("RESULT.OLD"), folder.read("RESULT.FIN"));
     EXPECT_NE(folder.read("RESULT.FIN").find("  2 Tom Hale           Riverside         594 Inner tens  31\r\n"), std::string::npos);
 }
+
+// A file another program holds open sharing nothing (yesterday's list shown in a spreadsheet, the
+// list being typed in an editor): the run ends with "***Error" and the reason before anything
+// changes, and every file stays as it was.
+struct HeldCase {
+    const char* name;
+    const char* held;
+    std::map<std::string, std::string> earlier; // files beside the example's two
+    const char* shown;
+};
+void PrintTo(const HeldCase& heldCase, std::ostream* out) { *out << heldCase.name; }
+
+class WindowsTiesHeldFile : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(WindowsTiesHeldFile, EndsTheRunSayingWhyAndChangesNothing) {
+    const HeldCase& c = GetParam();
+    testsupport::WinePrefix wine;
+    ASSERT_TRUE(wine.made()) << wine.why();
+    testsupport::ScratchFolder folder("windows_ties_held");
+    std::map<std::string, std::string> before = c.earlier;
+    for (const char* name : {"RESULT.TXT", "RULES.TIE"})
+        before[name] = testsupport::readFile(E2E_SOURCE_DIR "/examples/" + std::string(name));
+    for (const auto& [name, bytes] : before) ASSERT_TRUE(folder.write(name, bytes));
+    testsupport::TmuxPane holder;
+    ASSERT_TRUE(holder.start(wine.command(FOLDER_PROBE, {"hold", c.held, "30000"}), folder.path.string()));
+    ASSERT_TRUE(holder.waitForText("held", firstScreenMs)) << holder.screenText();
+    testsupport::TmuxPane pane;
+    ASSERT_TRUE(pane.start(wine.command(windowsTies), folder.path.string()));
+    EXPECT_TRUE(pane.waitForText(c.shown, firstScreenMs)) << pane.screenText();
+    ASSERT_TRUE(pane.waitForExit()) << pane.screenText();
+    std::map<std::string, std::string> after;
+    for (const std::string& name : folder.names()) after[name] = folder.read(name);
+    EXPECT_EQ(after, before);
+}
+
+constexpr const char* renameRefused = "***Error: Can't rename RESULT.FIN to RESULT.OLD: In use by another program";
+const std::string yesterday = "yesterday's finished list\r\n";
+const HeldCase heldCases[] = {
+    {"TheEarlierFinishedList", "RESULT.FIN", {{"RESULT.FIN", yesterday}}, renameRefused},
+    {"TheListBeforeThat", "RESULT.OLD", {{"RESULT.FIN", yesterday}, {"RESULT.OLD", "older\r\n"}}, renameRefused},
+    {"TheResultList", "RESULT.TXT", {}, "***Error: Can't read RESULT.TXT: In use by another program"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, WindowsTiesHeldFile, ::testing::ValuesIn(heldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& test) { return std::string(test.param.name); });
 
 } // namespace

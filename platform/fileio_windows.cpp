@@ -60,7 +60,8 @@ namespace {
 using namespace winfiles;
 
 // The words for each error number, the same on every Windows whatever its language; the C library's
-// own differ from a Linux run's, and a sharing violation says who holds the file.
+// own differ from a Linux run's, and a sharing violation (EBUSY) says that another program holds the
+// file, short enough for one line after the longest "***Error" it follows.
 struct ErrorWords {
     int number;
     const char* text;
@@ -71,7 +72,7 @@ constexpr ErrorWords errorWords[] = {
     {EROFS, "Read-only file system"},
     {EEXIST, "File exists"},
     {ENOSPC, "No space left on device"},
-    {EBUSY, "The file is open in another program (sharing violation)"},
+    {EBUSY, "In use by another program"},
     {EXDEV, "Invalid cross-device link"},
     {ENOTDIR, "Not a directory"},
     {EISDIR, "Is a directory"},

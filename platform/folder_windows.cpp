@@ -122,9 +122,24 @@ bool isSameFile(const std::string& one, const std::string& other) {
     return identityOf(one, first) && identityOf(other, second) && first == second;
 }
 
+namespace {
+
+// Whether another program holds the file open without letting it be deleted: the sharing violation
+// behind a replacing rename's "access denied".
+bool heldByAnother(const std::string& name) {
+    HANDLE file = ::CreateFileW(wideOf(name).c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(file);
+    return false;
+}
+
+} // namespace
+
 int renameReplacing(const std::string& from, const std::string& to) {
-    const bool moved = ::MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    return moved ? 0 : lastErrorNumber();
+    if (::MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD failure = ::GetLastError();
+    if (failure == ERROR_ACCESS_DENIED && heldByAnother(to)) return EBUSY;
+    return errorNumberOf(failure);
 }
 
 int renameKeeping(const std::string& from, const std::string& to) {
