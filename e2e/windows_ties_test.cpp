@@ -47,6 +47,14 @@ std::string sameEverywhere(const std::string& name, const std::string& bytes) {
     return shape;
 }
 
+// The seniors' tie settled, then the break key at the juniors' tie: the seniors' block is finished.
+void breakAtSecondTie(testsupport::TmuxPane& pane) {
+    ASSERT_TRUE(pane.waitForText("Mia Kross          Northfield        594:", firstScreenMs)) << pane.screenText();
+    pane.send("31\r28\rt");
+    ASSERT_TRUE(pane.waitForText("Eva Nagel          Riverside         580:")) << pane.screenText();
+    pane.sendKey("C-c");
+}
+
 // One run of the tool in a folder: a text its screen shows before the first tie, and its keys.
 struct Run {
     void (*keys)(testsupport::TmuxPane&);
@@ -103,6 +111,9 @@ const TiesCase tiesCases[] = {
      {"RESULT.FIN", "RESULT.OLD", "RESULT.TXT", "RULES.TIE"}},
     {"CtrlCAtTheFirstTieLeavesTheFinishedBlocksAndTheNextRunCutsThem",
      {{breakAtFirstTie, ""}, {walkThrough, "RESULT.FIN of a run that did not finish is now RESULT.CUT"}},
+     {"RESULT.CUT", "RESULT.FIN", "RESULT.TXT", "RULES.TIE"}},
+    {"CtrlCAtTheSecondTieKeepsTheSettledBlockAndTheNextRunCutsIt",
+     {{breakAtSecondTie, ""}, {walkThrough, "RESULT.FIN of a run that did not finish is now RESULT.CUT"}},
      {"RESULT.CUT", "RESULT.FIN", "RESULT.TXT", "RULES.TIE"}},
 };
 INSTANTIATE_TEST_SUITE_P(Table, WindowsTies, ::testing::ValuesIn(tiesCases),
