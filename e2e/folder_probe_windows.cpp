@@ -9,6 +9,8 @@
 //   folder_probe.exe same ONE OTHER         isSameFile: 1 or 0
 //   folder_probe.exe lock NAME MS           takeRunLock's verdict and the line found; holds it MS ms,
 //                                           then rewrites the line and lets it go, file removed
+//   folder_probe.exe hold NAME MS           opens NAME sharing nothing, as a spreadsheet holds a file,
+//                                           prints "held" and keeps it MS ms
 #include <windows.h>
 
 #include <cstdio>
@@ -46,6 +48,12 @@ int probe(int argc, char** argv) {
         platform::rewriteRunLock(lock, "held by the probe");
         ::Sleep(static_cast<DWORD>(std::atoi(argv[3])));
         platform::releaseRunLock(lock, false);
+    } else if (command == "hold" && argc == 4) {
+        HANDLE held = ::CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::printf("%s\n", held == INVALID_HANDLE_VALUE ? "refused" : "held");
+        std::fflush(stdout);
+        ::Sleep(static_cast<DWORD>(std::atoi(argv[3])));
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
     } else {
         std::fprintf(stderr, "folder_probe: unknown command\n");
         return 2;

@@ -200,13 +200,13 @@ std::string outputOf(const std::vector<std::string>& words, const std::string& w
 }
 
 // The release as a Windows user gets it: unzipped, its folder holds the programs, which need no DLL
-// but Windows' own, and its texts in CR LF; the calculator runs from there.
+// but Windows' own, and its texts in CR LF; both programs run from there.
 TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
     testsupport::ScratchFolder unpacked("windows_release");
     const std::string zip = WINDOWS_BUILD_DIR "/vorlanx-" PROGRAM_VERSION "-windows-x64.zip";
     outputOf({"cmake", "-E", "tar", "xf", zip}, unpacked.path.string());
     const std::filesystem::path folder = unpacked.path / ("vorlanx-" PROGRAM_VERSION "-windows-x64");
-    for (const char* name : {"vorlanx.exe", "README.txt", "LICENSE.txt", "vorlanx.html", "ties.html",
+    for (const char* name : {"vorlanx.exe", "ties.exe", "README.txt", "LICENSE.txt", "vorlanx.html", "ties.html",
                              "examples/RESULT.TXT", "examples/RULES.TIE"})
         EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
     for (const char* text : {"README.txt", "LICENSE.txt"}) {
@@ -218,17 +218,26 @@ TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
     EXPECT_NE(testsupport::readFile(folder / "README.txt").find("Office Printer"), std::string::npos);
     for (const char* page : {"vorlanx.html", "ties.html"})
         EXPECT_NE(testsupport::readFile(folder / page).find("<b>On Windows</b>"), std::string::npos) << page;
-    // Windows' own libraries only: nothing of MinGW's beside the program.
-    const std::string imports = outputOf({"x86_64-w64-mingw32-objdump", "-p", (folder / "vorlanx.exe").string()});
-    std::vector<std::string> dlls;
-    for (std::size_t at = imports.find("DLL Name: "); at != std::string::npos; at = imports.find("DLL Name: ", at + 1))
-        dlls.push_back(imports.substr(at + 10, imports.find('\n', at) - at - 10));
-    EXPECT_EQ(dlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV"})) << imports;
     testsupport::WinePrefix wine;
     ASSERT_TRUE(wine.made()) << wine.why();
-    std::string out;
-    EXPECT_EQ(wine.run((folder / "vorlanx.exe").string(), {"-V"}, &out), 0);
-    EXPECT_EQ(out, "vorlanx " PROGRAM_VERSION "\r\n");
+    // Windows' own libraries only: nothing of MinGW's beside either program.
+    struct Program {
+        const char* name;
+        std::vector<std::string> dlls;
+    };
+    const Program programs[] = {{"vorlanx", {"KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV"}},
+                                {"ties", {"KERNEL32.dll", "msvcrt.dll", "USER32.dll"}}};
+    for (const Program& program : programs) {
+        const std::string exe = (folder / (std::string(program.name) + ".exe")).string();
+        const std::string imports = outputOf({"x86_64-w64-mingw32-objdump", "-p", exe});
+        std::vector<std::string> dlls;
+        for (std::size_t at = imports.find("DLL Name: "); at != std::string::npos; at = imports.find("DLL Name: ", at + 1))
+            dlls.push_back(imports.substr(at + 10, imports.find('\n', at) - at - 10));
+        EXPECT_EQ(dlls, program.dlls) << imports;
+        std::string out;
+        EXPECT_EQ(wine.run(exe, {"-V"}, &out), 0) << program.name;
+        EXPECT_EQ(out, std::string(program.name) + " " PROGRAM_VERSION "\r\n");
+    }
 }
 
 } // namespace

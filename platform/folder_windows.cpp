@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileio_windows.h"
 #include "platform/folder.h"
 #include "platform/utf16_windows.h"
 
@@ -20,29 +21,7 @@ namespace platform {
 
 namespace {
 
-constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Windows' errors as the error numbers the callers word (platform/fileio.h's errorText).
-struct ErrorNumber {
-    DWORD error;
-    int number;
-};
-constexpr ErrorNumber errorNumbers[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT},     {ERROR_PATH_NOT_FOUND, ENOENT},  {ERROR_INVALID_NAME, ENOENT},
-    {ERROR_ACCESS_DENIED, EACCES},      {ERROR_WRITE_PROTECT, EROFS},    {ERROR_FILE_EXISTS, EEXIST},
-    {ERROR_ALREADY_EXISTS, EEXIST},     {ERROR_DISK_FULL, ENOSPC},       {ERROR_HANDLE_DISK_FULL, ENOSPC},
-    {ERROR_SHARING_VIOLATION, EBUSY},   {ERROR_LOCK_VIOLATION, EBUSY},   {ERROR_NOT_SAME_DEVICE, EXDEV},
-    {ERROR_DIRECTORY, ENOTDIR},         {ERROR_DIR_NOT_EMPTY, ENOTEMPTY}, {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
-    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-};
-
-int errorNumberOf(DWORD error) {
-    for (const ErrorNumber& known : errorNumbers)
-        if (known.error == error) return known.number;
-    return EIO;
-}
-
-int lastErrorNumber() { return errorNumberOf(::GetLastError()); }
+using namespace winfiles;
 
 // Two names as Windows compares them in a folder: case set aside.
 bool sameNameIgnoringCase(const std::string& one, const std::string& other) {
@@ -64,14 +43,6 @@ bool identityOfHandle(HANDLE handle, FileIdentity& identity) {
 HANDLE openForFacts(const std::string& name) {
     return ::CreateFileW(wideOf(name).c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
-
-int descriptorOf(HANDLE handle, int flags) {
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-    if (fd < 0) ::CloseHandle(handle);
-    return fd;
-}
-
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 // The run's lock: one byte far beyond any lock line, so that the line itself stays readable.
 constexpr DWORD lockOffsetHigh = 0x7FFFFFFF;
@@ -151,9 +122,24 @@ bool isSameFile(const std::string& one, const std::string& other) {
     return identityOf(one, first) && identityOf(other, second) && first == second;
 }
 
+namespace {
+
+// Whether another program holds the file open without letting it be deleted: the sharing violation
+// behind a replacing rename's "access denied".
+bool heldByAnother(const std::string& name) {
+    HANDLE file = ::CreateFileW(wideOf(name).c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(file);
+    return false;
+}
+
+} // namespace
+
 int renameReplacing(const std::string& from, const std::string& to) {
-    const bool moved = ::MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    return moved ? 0 : lastErrorNumber();
+    if (::MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD failure = ::GetLastError();
+    if (failure == ERROR_ACCESS_DENIED && heldByAnother(to)) return EBUSY;
+    return errorNumberOf(failure);
 }
 
 int renameKeeping(const std::string& from, const std::string& to) {

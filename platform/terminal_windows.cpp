@@ -410,8 +410,14 @@ namespace platform::realconsole {
 
 void endFromOtherThread(int status) {
     ::AcquireSRWLockExclusive(&consoleLock);
-    // Stopped where it is, as a signal stops it on Unix: the clean-up is written for that.
-    if (programThread != nullptr) ::SuspendThread(programThread);
+    // Stopped where it is, as a signal stops it on Unix: the clean-up is written for that. SuspendThread
+    // only asks; reading the thread's registers waits until it is stopped, so that a write it had under
+    // way is done (or not begun) before the clean-up cuts the file back.
+    if (programThread != nullptr && ::SuspendThread(programThread) != static_cast<DWORD>(-1)) {
+        CONTEXT registers{};
+        registers.ContextFlags = CONTEXT_CONTROL;
+        ::GetThreadContext(programThread, &registers);
+    }
     runEndCleanup();
     restoreConsole();
     // Nothing else of the process may run any more (no exit handlers on a half-stopped program).
