@@ -1,7 +1,7 @@
 # The Windows release, beside the programs: build-windows/vorlanx-VERSION-windows-x64.zip, holding one
 # folder of that name with both programs (stripped), README.txt (the README's Windows section and the
-# calculator's walk-through, in CR LF), LICENSE.txt, both man pages as HTML and the example list and
-# rules. cmake/windows_release.cmake puts it together.
+# calculator's walk-through, in CR LF), LICENSE.txt, both man pages as HTML in their Windows form
+# (man/*.windows.mdoc) and the example list and rules. cmake/windows_release.cmake puts it together.
 find_program(MANDOC_PROGRAM mandoc REQUIRED)
 set(release_name vorlanx-${PROJECT_VERSION}-windows-x64)
 set(release_zip ${CMAKE_BINARY_DIR}/${release_name}.zip)
@@ -17,6 +17,7 @@ add_custom_command(
           "-DPROGRAMS=${release_files}" -P ${PROJECT_SOURCE_DIR}/cmake/windows_release.cmake
   DEPENDS ${release_programs} ${PROJECT_SOURCE_DIR}/cmake/windows_release.cmake ${PROJECT_SOURCE_DIR}/README.md
           ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/man/vorlanx.1 ${PROJECT_SOURCE_DIR}/man/ties.1
+          ${PROJECT_SOURCE_DIR}/man/vorlanx.windows.mdoc ${PROJECT_SOURCE_DIR}/man/ties.windows.mdoc
           ${PROJECT_SOURCE_DIR}/examples/RESULT.TXT ${PROJECT_SOURCE_DIR}/examples/RULES.TIE
   COMMENT "The Windows release ${release_name}.zip"
   VERBATIM)

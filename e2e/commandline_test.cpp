@@ -37,6 +37,8 @@ const Line lines[] = {
     {"vorlanxUnknownShort", &vorlanx, {"-x"}, 2, "", "vorlanx: unknown option '-x'; try 'vorlanx --help'\n"},
     {"vorlanxUnknownLong", &vorlanx, {"--colour"}, 2, "", "vorlanx: unknown option '--colour'; try 'vorlanx --help'\n"},
     {"vorlanxOperand", &vorlanx, {"308"}, 2, "", "vorlanx: unexpected argument '308'; try 'vorlanx --help'\n"},
+    // Windows' help word is no option here.
+    {"vorlanxWindowsHelpWord", &vorlanx, {"/?"}, 2, "", "vorlanx: unexpected argument '/?'; try 'vorlanx --help'\n"},
     {"tiesShortHelp", &ties, {"-h"}, 0, "Usage: ties\n", ""},
     {"tiesLongHelp", &ties, {"--help"}, 0, "Usage: ties\n", ""},
     {"tiesShortVersion", &ties, {"-V"}, 0, "ties 2.0.0\n", ""},
@@ -45,6 +47,7 @@ const Line lines[] = {
     {"tiesPrinter", &ties, {"-P", "lp"}, 2, "", "ties: unknown option '-P'; try 'ties --help'\n"},
     {"tiesUnknownLong", &ties, {"--force"}, 2, "", "ties: unknown option '--force'; try 'ties --help'\n"},
     {"tiesOperand", &ties, {"RESULT.TXT"}, 2, "", "ties: unexpected argument 'RESULT.TXT'; try 'ties --help'\n"},
+    {"tiesWindowsHelpWord", &ties, {"/?"}, 2, "", "ties: unexpected argument '/?'; try 'ties --help'\n"},
 };
 
 class CommandLine : public ::testing::TestWithParam<Line> {};

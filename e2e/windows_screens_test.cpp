@@ -182,8 +182,8 @@ TEST_P(WindowsStart, RefusesWithOneLineAndItsStatus) {
 
 const StartCase startCases[] = {
     {"UnknownPrinter", {"-P", "nosuchq"}, 2,
-     "vorlanx: -P nosuchq: CUPS knows no printer of that name (\"lpstat -p\" lists the printers; a path such as "
-     "./card.txt keeps the card in a file)"},
+     "vorlanx: -P nosuchq: Windows knows no printer of that name (Settings, Printers & scanners lists the printers; a "
+     "path such as .\\card.txt keeps the card in a file)"},
     {"MissingFolder", {"-P", "Z:\\no such folder\\card.txt"}, 2,
      "vorlanx: -P Z:\\no such folder\\card.txt: the folder Z:\\no such folder does not exist"},
     {"UnknownOption", {"--bogus"}, 2, "vorlanx: unknown option '--bogus'; try 'vorlanx --help'"},
@@ -216,8 +216,9 @@ TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
             ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << text << ": a line without CR at byte " << at;
     }
     EXPECT_NE(testsupport::readFile(folder / "README.txt").find("Office Printer"), std::string::npos);
+    // The pages are the Windows forms (windows_commandline_test.cpp reads their words).
     for (const char* page : {"vorlanx.html", "ties.html"})
-        EXPECT_NE(testsupport::readFile(folder / page).find("<b>On Windows</b>"), std::string::npos) << page;
+        EXPECT_NE(testsupport::readFile(folder / page).find("Windows Terminal"), std::string::npos) << page;
     testsupport::WinePrefix wine;
     ASSERT_TRUE(wine.made()) << wine.why();
     // Windows' own libraries only: nothing of MinGW's beside either program.

@@ -2,12 +2,14 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/exitstatus.h"
+#include "platform/systemwords.h"
 #include "platform/version.h"
 
 namespace platform {
@@ -33,13 +35,87 @@ const AcceptedOption* findShort(std::span<const AcceptedOption> options, char na
     return nullptr;
 }
 
+// The option a system's own word stands for ("/?" on Windows), when the program takes it.
+const AcceptedOption* findSystemWord(std::span<const AcceptedOption> options, std::string_view word) {
+    for (const SystemOptionWord& systemWord : systemOptionWords())
+        if (systemWord.word == word) return findShort(options, systemWord.shortName);
+    return nullptr;
+}
+
 const AcceptedOption* findLong(std::span<const AcceptedOption> options, std::string_view name) {
     for (const AcceptedOption& option : options)
         if (!option.longName.empty() && option.longName == name) return &option;
     return nullptr;
 }
 
+constexpr std::size_t helpWidth = 80;
+
+// Fills text into lines of at most helpWidth columns at its blanks, the first line after `first`,
+// every later one after `indent` blanks; a word longer than a line stands alone on its own.
+std::string filled(std::string_view text, std::string_view first, std::size_t indent) {
+    std::string out(first);
+    std::size_t lineStart = 0;
+    bool lineEmpty = true;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!lineEmpty && out.size() - lineStart + 1 + word.size() > helpWidth) {
+            out += '\n';
+            lineStart = out.size();
+            out.append(indent, ' ');
+            lineEmpty = true;
+        }
+        if (!lineEmpty) out += ' ';
+        out += word;
+        lineEmpty = false;
+    }
+    return out + '\n';
+}
+
+// The two options every help shows, by their short names, for the system's own words to join.
+struct StandardRow {
+    char shortName;
+    std::string_view option;
+    std::string_view text;
+};
+constexpr StandardRow standardRows[] = {
+    {'h', "-h, --help", "show this help and exit"},
+    {'V', "-V, --version", "show the version and exit"},
+};
+
 } // namespace
+
+std::string helpText(const HelpPage& page) {
+    const std::string program(page.program);
+    std::string text = "Usage: " + program + (page.operands.empty() ? "" : " " + std::string(page.operands)) + "\n";
+    text += "       " + program + " -h | -V";
+    for (const SystemOptionWord& word : systemOptionWords()) text.append(" | ").append(word.word);
+    text += "\n" + filled(page.description, "", 0) + "\n";
+    struct Row {
+        std::string option;
+        std::string_view text;
+    };
+    std::vector<Row> rows;
+    for (const HelpOption& option : page.options) rows.push_back({std::string(option.option), option.text});
+    for (const StandardRow& row : standardRows) {
+        rows.push_back({std::string(row.option), row.text});
+        for (const SystemOptionWord& word : systemOptionWords())
+            if (word.shortName == row.shortName) rows.back().option.append(", ").append(word.word);
+    }
+    std::size_t widest = 0;
+    for (const Row& row : rows) widest = std::max(widest, row.option.size());
+    const std::size_t column = 2 + widest + 2;
+    for (const Row& row : rows) {
+        std::string first = "  " + row.option;
+        first.resize(column, ' ');
+        text += filled(row.text, first, column);
+    }
+    text += "\n";
+    if (!page.note.empty()) text += filled(page.note, "", 0) + "\n";
+    return text + "See " + program + manualPageEnding + " for " + std::string(page.manualTopics) + ".\n";
+}
 
 std::string escapedForMessage(std::string_view text) {
     std::string shownText;
@@ -124,6 +200,9 @@ bool parseCommandLine(int argc, char** argv, std::span<const AcceptedOption> opt
             if (at + 1 >= argc) continue;
             reason = "no operands are taken after '--'";
             return false;
+        } else if (const AcceptedOption* systemOption = findSystemWord(options, word)) {
+            found.push_back({systemOption->id, nullptr});
+            continue;
         } else {
             reason = "unexpected argument '" + escapedForMessage(word) + "'";
             return false;

@@ -38,9 +38,32 @@ std::string escapedForMessage(std::string_view text);
 
 // The whole command line of a program: its own options and the two every program takes, -h/--help
 // (usage on standard output) and -V/--version ("<program> <version>"), each of which ends the program
-// with status 0, as a usage error ends it with status 2. Otherwise gives the program's own options
-// found, in order. Ids of the program's own options must not be negative.
+// with status 0, as a usage error ends it with status 2; the system's own word for help ("/?" on
+// Windows) is -h. Otherwise gives the program's own options found, in order. Ids of the program's
+// own options must not be negative.
 std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const AcceptedOption> ownOptions,
                                          std::string_view programName, std::string_view usage);
+
+// One of a program's own options in its help: as it is typed, and what it does.
+struct HelpOption {
+    std::string_view option; // "-P, --printer DEST"
+    std::string text;
+};
+
+// A program's help, as helpText lays it out for an 80-column terminal.
+struct HelpPage {
+    std::string_view program;     // "vorlanx"
+    std::string_view operands;    // after the name in the synopsis ("[-P DEST]"); may be empty
+    std::string_view description; // a paragraph
+    std::span<const HelpOption> options;
+    std::string_view note;        // a paragraph before the pointer to the manual; may be empty
+    std::string_view manualTopics; // "the screens, the keys and the printer"
+};
+
+// The help: the synopsis, then the description, the options and the note, each filled into lines
+// of at most 80 columns at its blanks; the options in two columns, the second starting two blanks
+// after the longest option, with -h and -V (and the system's own help word) added; last "See
+// <manual page> for <topics>.".
+std::string helpText(const HelpPage& page);
 
 } // namespace platform

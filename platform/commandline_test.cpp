@@ -51,6 +51,8 @@ const Case cases[] = {
     {{""}, false, {}, "unexpected argument ''"},
     {{"--", "x"}, false, {}, "no operands are taken after '--'"},
     {{"-h", "x"}, false, {}, "unexpected argument 'x'"},
+    // Windows' help word is an argument like any other here.
+    {{"/?"}, false, {}, "unexpected argument '/?'"},
     // The user's words in a reason go to the terminal: their control characters are shown escaped.
     {{"x\x1b[2J"}, false, {}, "unexpected argument 'x\\033[2J'"},
     {{"-\x1b[2J"}, false, {}, "unknown option '-\\033'"},
@@ -104,6 +106,75 @@ TEST(MessageText, ControlCharactersAreEscapedNeverRaw) {
         {"\xe2\x94\x9c\xc3", "\xe2\x94\x9c\xc3"},
     };
     for (const auto& c : texts) EXPECT_EQ(platform::escapedForMessage(c.text), c.shown) << c.shown;
+}
+
+// The help's layout: the option column two blanks after the longest option, -h and -V added, and
+// each paragraph filled at its blanks into lines of at most 80 columns.
+TEST(HelpText, LaysOutTheSynopsisOptionsAndParagraphs) {
+    struct Page {
+        const char* name;
+        std::vector<platform::HelpOption> options;
+        const char* note;
+        std::string expected;
+    };
+    const std::string destination = "print the card on DEST: a path (starting with /, ./, ../ or ~/) kept as a file or "
+                                    "written as the port, or the name of a queue";
+    const Page pages[] = {
+        {"AnOptionOfItsOwn",
+         {{"-P, --printer DEST", destination}},
+         "",
+         "Usage: tool [-P DEST]\n"
+         "       tool -h | -V\n"
+         "A tool that does one thing, described in words enough to fill more than one line\n"
+         "of the help.\n"
+         "\n"
+         "  -P, --printer DEST  print the card on DEST: a path (starting with /, ./, ../\n"
+         "                      or ~/) kept as a file or written as the port, or the name\n"
+         "                      of a queue\n"
+         "  -h, --help          show this help and exit\n"
+         "  -V, --version       show the version and exit\n"
+         "\n"
+         "See tool(1) for the whole story.\n"},
+        {"OnlyTheStandardOptionsAndANote",
+         {},
+         "A note of its own, after the options.",
+         "Usage: tool [-P DEST]\n"
+         "       tool -h | -V\n"
+         "A tool that does one thing, described in words enough to fill more than one line\n"
+         "of the help.\n"
+         "\n"
+         "  -h, --help     show this help and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "\n"
+         "A note of its own, after the options.\n"
+         "\n"
+         "See tool(1) for the whole story.\n"},
+        {"AWordLongerThanALineStandsAlone",
+         {{"-x", "see " + std::string(90, 'w') + " then"}},
+         "",
+         "Usage: tool [-P DEST]\n"
+         "       tool -h | -V\n"
+         "A tool that does one thing, described in words enough to fill more than one line\n"
+         "of the help.\n"
+         "\n"
+         "  -x             see\n"
+         "                 " + std::string(90, 'w') + "\n"
+         "                 then\n"
+         "  -h, --help     show this help and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "\n"
+         "See tool(1) for the whole story.\n"},
+    };
+    for (const Page& page : pages) {
+        const std::string text = platform::helpText(
+            {.program = "tool",
+             .operands = "[-P DEST]",
+             .description = "A tool that does one thing, described in words enough to fill more than one line of the help.",
+             .options = page.options,
+             .note = page.note,
+             .manualTopics = "the whole story"});
+        EXPECT_EQ(text, page.expected) << page.name;
+    }
 }
 
 // Help and version end the program, with 0 only when what they wrote really went out.

@@ -4,6 +4,7 @@
 #include "platform/commandline.h"
 #include "platform/exitstatus.h"
 #include "platform/printer.h"
+#include "platform/systemwords.h"
 #include "vorlanx/console.h"
 #include "vorlanx/mainloop.h"
 
@@ -16,46 +17,42 @@ constexpr platform::AcceptedOption options[] = {
     {'P', "printer", true, printer},
 };
 
-constexpr char usage[] =
-    "Usage: vorlanx [-P DEST]\n"
-    "       vorlanx -h | -V\n"
-    "A rifle trajectory calculator for an 80x25 colour text screen.\n"
-    "\n"
-    "  -P, --printer DEST  print the load card on DEST: a path (starting with /, ./,\n"
-    "                      ../ or ~/) kept as a file or written as the printer port,\n"
-    "                      or the name of a CUPS destination\n"
-    "  -h, --help          show this help and exit\n"
-    "  -V, --version       show the version and exit\n"
-    "\n"
-    "See vorlanx(1) for the screens, the keys and the printer.\n";
+// The help, with the system's words for where a card can go and how printing differs there.
+std::string usage() {
+    const platform::HelpOption rows[] = {
+        {"-P, --printer DEST", std::string("print the load card on DEST: ") + platform::printerDestinationWords},
+    };
+    return platform::helpText({.program = "vorlanx",
+                               .operands = "[-P DEST]",
+                               .description = "A rifle trajectory calculator for an 80x25 colour text screen.",
+                               .options = rows,
+                               .note = platform::printerHelpNote,
+                               .manualTopics = "the screens, the keys and the printer"});
+}
 
 // The calculator's own printer setting, read after -P and before lp's LPDEST and PRINTER.
 constexpr char printerVariable[] = "VORLANX_PRINTER";
 
 // What the start says about a printer chosen on purpose that cannot take a card; the folder (or the
-// device) looked at follows the text when the row has a closing text.
+// device) looked at follows the text when the row has a closing text, and the way to keep the card
+// in a file follows in parentheses when the row asks for it. The system's own words say what it
+// does not know and where its printers are listed.
 struct ChoiceMessage {
     platform::PrinterChoice verdict;
     const char* text;
     const char* afterFolder; // nullptr: the folder is not named
+    bool keepInFile;
 };
 constexpr ChoiceMessage choiceMessages[] = {
-    {platform::PrinterChoice::unknownQueue,
-     "CUPS knows no printer of that name (\"lpstat -p\" lists the printers; a path such as ./card.txt keeps the card "
-     "in a file)",
-     nullptr},
-    {platform::PrinterChoice::missingFolder, "the folder ", " does not exist"},
-    {platform::PrinterChoice::notAFolder, "", " is a file, not a folder"},
-    {platform::PrinterChoice::readOnlyFolder, "the folder ", " cannot be written"},
-    {platform::PrinterChoice::isAFolder,
-     "that is a folder, not a file (a path such as ./card.txt keeps the card in a file)", nullptr},
-    {platform::PrinterChoice::notWritable,
-     "that file cannot be written (a path such as ./card.txt keeps the card in a file)", nullptr},
-    {platform::PrinterChoice::missingDevice, "no printer device ", ""},
-    {platform::PrinterChoice::ownTerminal,
-     "that is this program's own terminal (a path such as ./card.txt keeps the card in a file)", nullptr},
-    {platform::PrinterChoice::noHome, "HOME is not set, so ~/ leads nowhere (a path such as ./card.txt keeps the card "
-     "in a file)", nullptr},
+    {platform::PrinterChoice::unknownQueue, platform::unknownPrinterWords, nullptr, false},
+    {platform::PrinterChoice::missingFolder, "the folder ", " does not exist", false},
+    {platform::PrinterChoice::notAFolder, "", " is a file, not a folder", false},
+    {platform::PrinterChoice::readOnlyFolder, "the folder ", " cannot be written", false},
+    {platform::PrinterChoice::isAFolder, "that is a folder, not a file", nullptr, true},
+    {platform::PrinterChoice::notWritable, "that file cannot be written", nullptr, true},
+    {platform::PrinterChoice::missingDevice, "no printer device ", "", false},
+    {platform::PrinterChoice::ownTerminal, "that is this program's own terminal", nullptr, true},
+    {platform::PrinterChoice::noHome, platform::noHomeWords, nullptr, true},
 };
 
 // A printer the user chose that cannot take the card is said before the terminal is taken, not
@@ -68,6 +65,7 @@ void checkPrinterChoice() {
         std::string line = check.fromCommandLine ? "-P " : std::string(printerVariable) + "=";
         line.append(check.chosen).append(": ").append(message.text);
         if (message.afterFolder != nullptr) line.append(check.folder).append(message.afterFolder);
+        if (message.keepInFile) line.append(" (").append(platform::keepInFileWords).append(")");
         std::fprintf(stderr, "vorlanx: %s\n", line.c_str());
         endCalculator(platform::exitUsage);
     }
@@ -81,7 +79,7 @@ void checkPrinterChoice() {
 // the terminal to its end, is runCalculator's.
 int main(int argc, char** argv) {
     platform::setPrinterVariable(vorlanx::printerVariable);
-    for (const platform::FoundOption& option : platform::readCommandLine(argc, argv, vorlanx::options, "vorlanx", vorlanx::usage))
+    for (const platform::FoundOption& option : platform::readCommandLine(argc, argv, vorlanx::options, "vorlanx", vorlanx::usage()))
         if (option.id == vorlanx::printer) platform::setPrinterDestination(option.value);
     vorlanx::checkPrinterChoice();
     vorlanx::runCalculator();
