@@ -122,6 +122,28 @@ TEST_F(SideBySide, CtrlCAtAPromptBreaksAndEndsWith130GivingTheConsoleBack) {
     expectSameScreens("after the end");
 }
 
+// A console smaller than the screen gets the Linux build's notice instead of the title, and Ctrl+C
+// ends the run from there with 130. Wine gives the console's size at the start but reports no later
+// change of it, so the notice going away once the window is large enough is not tried here.
+TEST(WindowsSmallConsole, ShowsTheLinuxBuildsNoticeAndCtrlCEndsIt) {
+    testsupport::WinePrefix wine;
+    ASSERT_TRUE(wine.made()) << wine.why();
+    testsupport::TmuxPane windowsPane(20, 70);
+    testsupport::TmuxPane linuxPane(20, 70);
+    ASSERT_TRUE(windowsPane.start(wine.command(windowsVorlanx)));
+    ASSERT_TRUE(linuxPane.start("env LC_ALL=C.UTF-8 " + linuxVorlanx));
+    for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane})
+        ASSERT_TRUE(pane->waitForText("Please make the window larger.", firstScreenMs)) << pane->screenText();
+    EXPECT_EQ(windowsPane.screenText(), linuxPane.screenText());
+    EXPECT_NE(windowsPane.screenText().find("this window has 70 columns and 20 rows."), std::string::npos)
+        << windowsPane.screenText();
+    for (testsupport::TmuxPane* pane : {&windowsPane, &linuxPane}) {
+        pane->sendKey("C-c");
+        ASSERT_TRUE(pane->waitForExit()) << pane->screenText();
+        EXPECT_EQ(pane->exitStatus(), 130) << (pane == &windowsPane ? "Windows" : "Linux") << " build";
+    }
+}
+
 // Keys as a Windows console hands them over (key records, not bytes): editing keys, an accented
 // letter, a character the PC lacks (the bell, nothing shown), a function key, and a pasted line set
 // with CR LF line ends, one entry per line, all as the Linux build takes them.
