@@ -68,6 +68,9 @@ void readingThread(BackgroundRead& input) {
                                         chunk.error, chunk.changed);
             if (got > 0) chunk.size = static_cast<std::size_t>(got);
         }
+        const char* data = chunk.bytes + BackgroundRead::roomBefore;
+        const void* mark = input.mark < 0 || chunk.size == 0 ? nullptr : std::memchr(data, input.mark, chunk.size);
+        chunk.firstMark = mark == nullptr ? chunk.size : static_cast<std::size_t>(static_cast<const char*>(mark) - data);
         at += chunk.size;
         input.ready.store(next + 1, std::memory_order_release);
         input.ready.notify_one();
@@ -75,9 +78,10 @@ void readingThread(BackgroundRead& input) {
     }
 }
 
-void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened, std::uint64_t from) {
+void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened, std::uint64_t from, int mark) {
     endBackgroundRead(input);
     input.fd = fd;
+    input.mark = mark;
     input.opened = opened;
     input.start = input.streamAt = from;
     input.taken = 0;
@@ -130,6 +134,12 @@ ReadPiece borrowPiece(BackgroundRead& input) {
     piece.bytes = chunk.bytes + BackgroundRead::roomBefore + input.takenInChunk;
     piece.size = chunk.size - input.takenInChunk;
     piece.room = BackgroundRead::roomBefore + input.takenInChunk;
+    piece.firstMark = chunk.firstMark > input.takenInChunk ? chunk.firstMark - input.takenInChunk : 0;
+    if (chunk.firstMark < input.takenInChunk) {
+        // A mark in the part copied out before: look again in the rest.
+        const void* mark = std::memchr(piece.bytes, input.mark, piece.size);
+        piece.firstMark = mark == nullptr ? piece.size : static_cast<std::size_t>(static_cast<const char*>(mark) - piece.bytes);
+    }
     if (input.borrowedFrom == BackgroundRead::none) input.borrowedFrom = input.taken;
     ++input.taken;
     input.takenInChunk = 0;

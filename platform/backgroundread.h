@@ -27,6 +27,7 @@ struct ReadChunk {
     std::size_t size = 0;  // bytes read into it
     int error = 0;         // errno of a failed read, or 0
     bool changed = false;  // the file was no longer as it was opened after this read (or ended early)
+    std::size_t firstMark = 0; // where the first byte of the reader's mark stands in it, or size
 };
 
 struct BackgroundRead {
@@ -37,6 +38,7 @@ struct BackgroundRead {
 
     int fd = -1;
     FileState opened;
+    int mark = -1;                // the byte looked for in each piece on the thread, or -1
     bool threaded = false;
     ReadChunk ring[chunkCount];
     std::uint64_t start = 0;      // where the thread began reading
@@ -55,8 +57,9 @@ struct BackgroundRead {
 };
 
 // Starts reading `fd` ahead from `from` to the end it had as `opened`, on a thread where the system
-// gives one; without one, takeAhead reads at once.
-void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened, std::uint64_t from);
+// gives one; without one, takeAhead reads at once. The thread also finds the first `mark` byte in each
+// piece (a byte that ends the text, say), so that the reader need not look at every byte for it.
+void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened, std::uint64_t from, int mark = -1);
 
 // Puts the file's `size` bytes from `offset` on into `into`: from what was read ahead when `offset`
 // is where the reading stands, read at once anywhere else. The bytes put, or -1 with the errno in
@@ -71,6 +74,7 @@ struct ReadPiece {
     char* bytes = nullptr;
     std::size_t size = 0;
     std::size_t room = 0;
+    std::size_t firstMark = 0; // of the mark byte, counted from bytes; size when there is none
     int error = 0;
     bool changed = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/fileio.h"
 #include "testsupport/scratchfolder.h"
@@ -122,6 +123,25 @@ TEST(ReadingAhead, AReadElsewhereIsMadeAtOnceAndChecked) {
     takeAhead(input, part.data(), part.size(), 70000, error, changed);
     EXPECT_TRUE(changed);
     endBackgroundRead(input);
+}
+
+// The thread finds the reader's mark in each piece, so that the reader need not look for it.
+TEST(ReadingAhead, EachPieceSaysWhereTheMarkFirstStands) {
+    std::string bytes(1024 * 1024, 'a');
+    bytes[700000] = 26;
+    bytes[700001] = 26;
+    OpenFile file(bytes);
+    BackgroundRead input;
+    startBackgroundRead(input, file.fd, file.opened, 0, 26);
+    std::uint64_t at = 0;
+    std::vector<std::uint64_t> marks;
+    for (ReadPiece piece = borrowPiece(input); piece.bytes != nullptr; piece = borrowPiece(input)) {
+        if (piece.firstMark < piece.size) marks.push_back(at + piece.firstMark);
+        at += piece.size;
+        giveBackPieces(input, false);
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(marks, std::vector<std::uint64_t>{700000});
 }
 
 // A small file is read when it is asked for: no thread for a few reads.

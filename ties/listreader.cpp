@@ -92,7 +92,11 @@ bool borrowNextPiece(TextReader& reader, std::size_t kept) {
     reader.at -= reader.keep;
     reader.keep = 0;
     reader.end = kept + piece.size;
-    endAtMark(reader, kept);
+    // The reading thread looked for the mark already.
+    if (piece.firstMark < piece.size) {
+        reader.end = kept + piece.firstMark;
+        reader.exhausted = true;
+    }
     return reader.end > kept;
 }
 
@@ -203,7 +207,7 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
         reader.changed = false;
         reader.readError = 0;
         reader.mayDrop = reader.dropped = false;
-        platform::startBackgroundRead(reader.ahead, fd, state, 0);
+        platform::startBackgroundRead(reader.ahead, fd, state, 0, endOfFileMark);
         return true;
     }
     return false;
