@@ -25,7 +25,9 @@ constexpr std::size_t carriedOver = 64 * 1024;
 constexpr char endOfFileMark = 26;
 
 void releaseBuffer(TextReader& reader) {
-    std::free(reader.buffer);
+    if (reader.borrowed) platform::giveBackPieces(reader.ahead, false);
+    else std::free(reader.buffer);
+    reader.borrowed = false;
     reader.buffer = nullptr;
     reader.capacity = 0;
 }
@@ -43,11 +45,10 @@ bool resizeBuffer(TextReader& reader, std::size_t capacity) {
 // before them, a read failed, or the file changed: what was read may then be of another version.
 bool readAll(TextReader& reader, char* to, std::uint64_t from, std::size_t size) {
     int error = 0;
-    long long got = platform::readAt(reader.fd, to, size, from, error);
-    platform::FileState now;
+    bool changed = false;
+    long long got = platform::takeAhead(reader.ahead, to, size, from, error, changed);
     if (got < 0) reader.readError = error;
-    else if (static_cast<std::size_t>(got) < size || !platform::stateOf(reader.fd, now) || !(now == reader.opened))
-        reader.changed = true;
+    else if (static_cast<std::size_t>(got) < size || changed) reader.changed = true;
     if (!readFailed(reader)) return true;
     reader.exhausted = true;
     return false;
@@ -61,6 +62,61 @@ bool stillAsOpened(TextReader& reader) {
     return false;
 }
 
+// The new bytes from `from` to the end: the mark that ends the file may stand among them.
+void endAtMark(TextReader& reader, std::size_t from) {
+    if (const void* mark = std::memchr(reader.buffer + from, endOfFileMark, reader.end - from)) {
+        reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer);
+        reader.exhausted = true;
+    }
+}
+
+// The next piece read ahead becomes the buffer, the bytes kept put in the room before it: nothing of
+// the file is copied but those. False as for readMore.
+bool borrowNextPiece(TextReader& reader, std::size_t kept) {
+    platform::ReadPiece piece = platform::borrowPiece(reader.ahead);
+    if (piece.error != 0) reader.readError = piece.error;
+    else if (piece.changed || piece.size == 0) reader.changed = true;
+    if (readFailed(reader)) {
+        reader.exhausted = true;
+        return false;
+    }
+    char* start = piece.bytes - kept;
+    if (kept > 0) std::memcpy(start, reader.buffer + reader.keep, kept);
+    // The piece before, or a buffer of our own, is done with.
+    if (reader.borrowed) platform::giveBackPieces(reader.ahead, true);
+    else std::free(reader.buffer);
+    reader.borrowed = true;
+    reader.buffer = start;
+    reader.capacity = kept + piece.size;
+    reader.offset += reader.keep;
+    reader.at -= reader.keep;
+    reader.keep = 0;
+    reader.end = kept + piece.size;
+    // The reading thread looked for the mark already.
+    if (piece.firstMark < piece.size) {
+        reader.end = kept + piece.firstMark;
+        reader.exhausted = true;
+    }
+    return reader.end > kept;
+}
+
+// Leaves the pieces read ahead for a buffer of our own, holding the bytes kept.
+bool ownBuffer(TextReader& reader, std::size_t kept) {
+    if (!reader.borrowed) return true;
+    auto* own = static_cast<char*>(std::malloc(kept + readStep + carriedOver));
+    if (own == nullptr) return false;
+    if (kept > 0) std::memcpy(own, reader.buffer + reader.keep, kept);
+    platform::giveBackPieces(reader.ahead, false);
+    reader.borrowed = false;
+    reader.buffer = own;
+    reader.capacity = kept + readStep + carriedOver;
+    reader.offset += reader.keep;
+    reader.at -= reader.keep;
+    reader.end = kept;
+    reader.keep = 0;
+    return true;
+}
+
 // Reads more of the file after what the buffer holds, keeping the bytes from `keep` on. False when
 // the file has nothing more: its end (as it was opened), a read error, or the mark that ends it.
 bool readMore(TextReader& reader) {
@@ -72,6 +128,16 @@ bool readMore(TextReader& reader) {
         return false;
     }
     std::size_t kept = reader.end - reader.keep;
+    // The lines carried over fit before the next piece read ahead: it is looked at where it was read.
+    if (platform::readsAhead(reader.ahead) && reader.ahead.streamAt == reader.offset + reader.end &&
+        kept <= platform::BackgroundRead::roomBefore)
+        return borrowNextPiece(reader, kept);
+    if (!ownBuffer(reader, kept)) {
+        reader.readError = ENOMEM;
+        reader.exhausted = true;
+        return false;
+    }
+    kept = reader.end - reader.keep;
     if (reader.keep > 0) std::memmove(reader.buffer, reader.buffer + reader.keep, kept);
     reader.offset += reader.keep;
     reader.at -= reader.keep;
@@ -92,10 +158,7 @@ bool readMore(TextReader& reader) {
     if (!readAll(reader, reader.buffer + reader.end, reader.offset + reader.end, wantedBytes)) return false;
     std::size_t oldEnd = reader.end;
     reader.end += wantedBytes;
-    if (const void* mark = std::memchr(reader.buffer + oldEnd, endOfFileMark, reader.end - oldEnd)) {
-        reader.end = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.buffer);
-        reader.exhausted = true;
-    }
+    endAtMark(reader, oldEnd);
     return reader.end > oldEnd;
 }
 
@@ -144,6 +207,7 @@ bool openForReading(TextReader& reader, std::string_view name, std::string& refu
         reader.changed = false;
         reader.readError = 0;
         reader.mayDrop = reader.dropped = false;
+        platform::startBackgroundRead(reader.ahead, fd, state, 0, endOfFileMark);
         return true;
     }
     return false;
@@ -165,9 +229,10 @@ bool listUnchanged(TextReader& reader) {
 
 void closeReader(TextReader& reader) {
     reader.copyAhead = nullptr;
+    releaseBuffer(reader);
+    platform::endBackgroundRead(reader.ahead);
     if (reader.fd >= 0) platform::closeFile(reader.fd);
     reader.fd = -1;
-    releaseBuffer(reader);
     reader.keep = reader.at = reader.end = 0;
     reader.exhausted = true;
 }
@@ -219,7 +284,7 @@ bool reloadBlock(TextReader& reader) {
         return false;
     }
     if (kept > 0) std::memcpy(whole + missing, reader.buffer + reader.keep, kept);
-    std::free(reader.buffer);
+    releaseBuffer(reader);
     reader.buffer = whole;
     reader.capacity = missing + kept;
     reader.at = reader.at - reader.keep + missing;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/backgroundread.h"
 #include "platform/fileio.h"
 
 namespace ties {
@@ -33,6 +34,8 @@ struct TextReader {
     std::uint64_t offset = 0;       // where in the file the buffer starts
     bool changed = false;           // the file is no longer as it was opened
     int readError = 0;              // errno of a failed read, or 0
+    platform::BackgroundRead ahead; // the file's next pieces, read on a thread of their own
+    bool borrowed = false;          // the buffer is a piece of `ahead`, looked at in place
     // While a block that can go out as it came in is scanned, its lines already seen need not stay
     // in the buffer (`mayDrop`); `dropped` tells that some went, and `blockOffset` where it starts.
     bool mayDrop = false;
