@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backgroundread_thread.h"
+#include "platform/quietthread.h"
 
 namespace platform {
 namespace {
@@ -43,9 +43,9 @@ const ReadChunk& nextChunk(BackgroundRead& input) {
     return input.ring[input.taken % count];
 }
 
-} // namespace
-
-void readingThread(BackgroundRead& input) {
+// The thread: each piece read and looked at, then handed over, as long as there is room in the ring.
+void readingThread(void* argument) {
+    BackgroundRead& input = *static_cast<BackgroundRead*>(argument);
     std::uint64_t at = input.start;
     for (std::uint64_t next = 0; at < input.opened.size; ++next) {
         for (;;) {
@@ -78,6 +78,8 @@ void readingThread(BackgroundRead& input) {
     }
 }
 
+} // namespace
+
 void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened, std::uint64_t from, int mark) {
     endBackgroundRead(input);
     input.fd = fd;
@@ -89,7 +91,7 @@ void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened,
     input.borrowedFrom = BackgroundRead::none;
     input.ready.store(0, std::memory_order_relaxed);
     input.released.store(0, std::memory_order_relaxed);
-    input.threaded = from < opened.size && opened.size - from > fewChunks && startReadingThread(input);
+    input.threaded = from < opened.size && opened.size - from > fewChunks && startQuietThread(input.thread, readingThread, &input);
 }
 
 long long takeAhead(BackgroundRead& input, char* into, std::size_t size, std::uint64_t offset, int& error, bool& changed) {

@@ -1,19 +1,16 @@
 #include "platform/backgroundwrite.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <system_error>
 
 #include "platform/backgroundwrite_buffers.h"
 #include "platform/fileio.h"
+#include "platform/quietthread.h"
 
 namespace platform {
 namespace {
@@ -69,20 +66,12 @@ void writingThread(BackgroundWrite& output) {
     }
 }
 
+void writingThreadOf(void* output) { writingThread(*static_cast<BackgroundWrite*>(output)); }
+
 bool startThread(BackgroundWrite& output) {
     if (::pipe2(output.stopPipe, O_CLOEXEC) != 0) return false;
-    // Signals are the program's: its handlers run on its own thread.
-    sigset_t all, before;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    bool started = true;
-    try {
-        output.thread = std::thread(writingThread, std::ref(output));
-    } catch (const std::system_error&) {
-        started = false; // no thread to be had: each buffer is written as it is handed over
-    }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return started;
+    // Without a thread to be had, each buffer is written as it is handed over.
+    return startQuietThread(output.thread, writingThreadOf, &output);
 }
 
 WriteBuffer& current(BackgroundWrite& output) { return output.ring[output.filled % count]; }
