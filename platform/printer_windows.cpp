@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -352,7 +353,8 @@ PrinterStatus drawCard(const std::string& name, std::string_view title, std::str
     bool drawn = font.font != nullptr && ::StartDocW(dc, &document) > 0;
     DWORD error = drawn ? ERROR_SUCCESS : ::GetLastError();
     if (drawn) {
-        drawn = ::StartPage(dc) > 0;
+        const bool pageStarted = ::StartPage(dc) > 0;
+        drawn = pageStarted;
         int top = 0;
         for (const std::u16string& line : cardLinesOf(card)) {
             if (!drawn) break;
@@ -360,11 +362,17 @@ PrinterStatus drawCard(const std::string& name, std::string_view title, std::str
             if (!text.empty()) drawn = ::TextOutW(dc, 0, top, text.c_str(), static_cast<int>(text.size())) != 0;
             top += font.lineHeight;
         }
-        drawn = ::EndPage(dc) > 0 && drawn;
-        if (drawn) drawn = ::EndDoc(dc) > 0;
-        if (!drawn) {
+        if (!drawn) error = ::GetLastError();
+        if (pageStarted && ::EndPage(dc) <= 0 && drawn) {
+            drawn = false;
             error = ::GetLastError();
+        }
+        // A page not whole is no job: the spooler throws away what it has of it.
+        if (!drawn) {
             ::AbortDoc(dc);
+        } else if (::EndDoc(dc) <= 0) {
+            drawn = false;
+            error = ::GetLastError();
         }
     }
     if (before != nullptr) ::SelectObject(dc, before);
