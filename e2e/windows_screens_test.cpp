@@ -248,7 +248,7 @@ TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
         const char* name;
         std::vector<std::string> dlls;
     };
-    const Program programs[] = {{"vorlanx", {"KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV"}},
+    const Program programs[] = {{"vorlanx", {"GDI32.dll", "KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV"}},
                                 {"ties", {"KERNEL32.dll", "msvcrt.dll", "USER32.dll"}}};
     for (const Program& program : programs) {
         const std::string exe = (folder / (std::string(program.name) + ".exe")).string();

@@ -1,8 +1,10 @@
 // The real printer port on Windows: a printer as Windows lists it, taking each card as one RAW job
-// through the spooler, or a file (a path) each card is appended to in one write under a lock.
+// through the spooler, or, when its driver takes no RAW text, as one page drawn through GDI; or a
+// file (a path) each card is appended to in one write under a lock.
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,6 +12,8 @@
 
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/printer_windows_testing.h"
+#include "platform/printroute.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -128,6 +132,8 @@ constexpr ErrorRule errorRules[] = {
     {RPC_S_SERVER_UNAVAILABLE, PrinterStatus::unavailable},
     {ERROR_ACCESS_DENIED, PrinterStatus::unavailable},
     {ERROR_NOT_ENOUGH_MEMORY, PrinterStatus::fault},
+    // The user closed the dialog a driver asks its questions in (where Print to PDF keeps the page).
+    {ERROR_CANCELLED, PrinterStatus::stopped},
 };
 
 PrinterStatus failureOf(DWORD error) {
@@ -172,6 +178,41 @@ struct OpenedPrinter {
     OpenedPrinter& operator=(const OpenedPrinter&) = delete;
 };
 
+// A spooler answer of variable size (an info structure and the strings it points into), asked for
+// twice: once for its size, once for it. Empty when the spooler gave none.
+template <typename Ask>
+std::vector<BYTE> spoolerAnswer(Ask ask) {
+    DWORD size = 0;
+    ask(nullptr, 0, &size);
+    if (size == 0) return {};
+    std::vector<BYTE> buffer(size);
+    if (!ask(buffer.data(), size, &size)) return {};
+    return buffer;
+}
+
+std::vector<BYTE> printerInfo2(HANDLE printer) {
+    return spoolerAnswer([&](BYTE* into, DWORD size, DWORD* needed) { return ::GetPrinterW(printer, 2, into, size, needed); });
+}
+
+std::vector<BYTE> driverInfo(HANDLE printer, DWORD level) {
+    return spoolerAnswer(
+        [&](BYTE* into, DWORD size, DWORD* needed) { return ::GetPrinterDriverW(printer, nullptr, level, into, size, needed); });
+}
+
+// The datatypes a print processor lists; nothing when it gives no list (Wine's spooler gives none).
+std::optional<std::vector<std::string>> datatypesOf(wchar_t* processor) {
+    DWORD count = 0;
+    const std::vector<BYTE> listed = spoolerAnswer([&](BYTE* into, DWORD size, DWORD* needed) {
+        return ::EnumPrintProcessorDatatypesW(nullptr, processor, 1, into, size, needed, &count);
+    });
+    if (listed.empty()) return std::nullopt;
+    std::vector<std::string> names;
+    const auto* entries = reinterpret_cast<const DATATYPES_INFO_1W*>(listed.data());
+    for (DWORD at = 0; at < count; ++at)
+        if (entries[at].pName != nullptr) names.push_back(utf8Of(entries[at].pName));
+    return names;
+}
+
 // Whether the printer would take a job now, from its status bits; reason gets its words.
 PrinterStatus printerState(const std::string& name, std::string& reason) {
     reason.clear();
@@ -181,12 +222,9 @@ PrinterStatus printerState(const std::string& name, std::string& reason) {
         reason = wordsOf(error);
         return PrinterStatus::unavailable;
     }
-    DWORD size = 0;
-    ::GetPrinterW(printer.handle, 2, nullptr, 0, &size);
-    if (size == 0) return PrinterStatus::ok;
-    std::vector<BYTE> buffer(size);
-    if (!::GetPrinterW(printer.handle, 2, buffer.data(), size, &size)) return PrinterStatus::ok;
-    const DWORD status = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->Status;
+    const std::vector<BYTE> info = printerInfo2(printer.handle);
+    if (info.empty()) return PrinterStatus::ok;
+    const DWORD status = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status;
     PrinterStatus result = PrinterStatus::ok;
     for (const StatusBit& bit : statusBits) {
         if ((status & bit.bit) == 0) continue;
@@ -197,10 +235,42 @@ PrinterStatus printerState(const std::string& name, std::string& reason) {
     return result;
 }
 
+// What the printer says of its print processor and driver, for the choice of the card's way.
+PrinterFacts factsOf(const std::string& name) {
+    PrinterFacts facts;
+    OpenedPrinter printer(name);
+    if (printer.handle == nullptr) return facts;
+    std::vector<BYTE> info = printerInfo2(printer.handle);
+    if (!info.empty()) {
+        const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+        if (printerInfo->pDatatype != nullptr) facts.defaultDatatype = utf8Of(printerInfo->pDatatype);
+        if (printerInfo->pPrintProcessor != nullptr) facts.processorDatatypes = datatypesOf(printerInfo->pPrintProcessor);
+    }
+    // Level 8 has the driver's attributes; a spooler without it still tells the driver's version.
+    if (const std::vector<BYTE> driver = driverInfo(printer.handle, 8); !driver.empty()) {
+        const auto* driverInfo8 = reinterpret_cast<const DRIVER_INFO_8W*>(driver.data());
+        facts.driverVersion = driverInfo8->cVersion;
+        facts.driverAttributes = driverInfo8->dwPrinterDriverAttributes;
+    } else if (const std::vector<BYTE> driver2 = driverInfo(printer.handle, 2); !driver2.empty()) {
+        facts.driverVersion = reinterpret_cast<const DRIVER_INFO_2W*>(driver2.data())->cVersion;
+    }
+    return facts;
+}
+
+// What a failed call of a job means, the same for both ways of sending one.
+PrinterStatus jobFailure(DWORD error, std::string& reason) {
+    // A job the spooler would not take leaves it without a job to end (Wine says so when its CUPS
+    // queue rejects jobs): the printer is unavailable, not the program's handle at fault.
+    if (error == ERROR_INVALID_HANDLE) {
+        reason = "the spooler took no job";
+        return PrinterStatus::unavailable;
+    }
+    reason = wordsOf(error);
+    return failureOf(error);
+}
+
 // One RAW job through the spooler: the bytes reach the printer as they are.
 PrinterStatus spoolJob(const std::string& name, std::string_view title, std::string_view bytes, std::string& reason) {
-    const PrinterStatus state = printerState(name, reason);
-    if (state != PrinterStatus::ok) return state;
     OpenedPrinter printer(name);
     std::wstring docName = wideOfCp437(title);
     wchar_t datatype[] = L"RAW";
@@ -222,15 +292,103 @@ PrinterStatus spoolJob(const std::string& name, std::string_view title, std::str
         }
     }
     if (sent) return PrinterStatus::ok;
-    const DWORD error = ::GetLastError();
-    // A job the spooler would not take leaves it without a job to end (Wine says so when its CUPS
-    // queue rejects jobs): the printer is unavailable, not the program's handle at fault.
-    if (error == ERROR_INVALID_HANDLE) {
-        reason = "the spooler took no job";
-        return PrinterStatus::unavailable;
+    return jobFailure(::GetLastError(), reason);
+}
+
+// A font of fixed pitch whose cells put the card's columns across the page's printable width, and
+// its line height. The cell's width comes from the font itself, measured once at a trial size.
+struct CardFont {
+    HFONT font = nullptr;
+    int lineHeight = 0;
+};
+CardFont cardFont(HDC dc, int printableWidth) {
+    constexpr int columns = 80;
+    const auto make = [](int height) {
+        return ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+    };
+    const auto cellWidth = [&](HFONT font) {
+        const HGDIOBJ before = ::SelectObject(dc, font);
+        SIZE extent{};
+        const std::wstring row(columns, L'M');
+        ::GetTextExtentPoint32W(dc, row.c_str(), columns, &extent);
+        ::SelectObject(dc, before);
+        return extent.cx;
+    };
+    constexpr int trialHeight = 1000;
+    HFONT trial = make(trialHeight);
+    const LONG trialWidth = trial == nullptr ? 0 : cellWidth(trial);
+    if (trial != nullptr) ::DeleteObject(trial);
+    int height = trialWidth > 0 ? static_cast<int>(static_cast<long long>(trialHeight) * printableWidth / trialWidth) : printableWidth / columns;
+    CardFont chosen;
+    // Rounding in the font's scaling may leave the row a little too wide: a smaller size, then.
+    for (int tries = 0; tries < 8 && height > 1; ++tries, height -= std::max(1, height / 50)) {
+        if (chosen.font != nullptr) ::DeleteObject(chosen.font);
+        chosen.font = make(height);
+        if (chosen.font == nullptr || cellWidth(chosen.font) <= printableWidth) break;
     }
-    reason = wordsOf(error);
-    return failureOf(error);
+    if (chosen.font == nullptr) return chosen;
+    const HGDIOBJ before = ::SelectObject(dc, chosen.font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, before);
+    chosen.lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    return chosen;
+}
+
+// One document of one page through GDI, for a printer that takes no RAW text: the card's lines top
+// down in a font of fixed pitch, 80 columns across the printable width.
+PrinterStatus drawCard(const std::string& name, std::string_view title, std::string_view card, std::string& reason) {
+    const std::wstring device = wideOf(name);
+    HDC dc = ::CreateDCW(L"WINSPOOL", device.c_str(), nullptr, nullptr);
+    if (dc == nullptr) return jobFailure(::GetLastError(), reason);
+    const CardFont font = cardFont(dc, ::GetDeviceCaps(dc, HORZRES));
+    const HGDIOBJ before = font.font == nullptr ? nullptr : ::SelectObject(dc, font.font);
+    // Only the glyphs are drawn: the paper shows between them, as between a printer's characters.
+    ::SetBkMode(dc, TRANSPARENT);
+    const std::wstring docName = wideOfCp437(title);
+    DOCINFOW document{};
+    document.cbSize = sizeof document;
+    document.lpszDocName = docName.c_str();
+    bool drawn = font.font != nullptr && ::StartDocW(dc, &document) > 0;
+    DWORD error = drawn ? ERROR_SUCCESS : ::GetLastError();
+    if (drawn) {
+        const bool pageStarted = ::StartPage(dc) > 0;
+        drawn = pageStarted;
+        int top = 0;
+        for (const std::u16string& line : cardLinesOf(card)) {
+            if (!drawn) break;
+            const std::wstring text(line.begin(), line.end());
+            if (!text.empty()) drawn = ::TextOutW(dc, 0, top, text.c_str(), static_cast<int>(text.size())) != 0;
+            top += font.lineHeight;
+        }
+        if (!drawn) error = ::GetLastError();
+        if (pageStarted && ::EndPage(dc) <= 0 && drawn) {
+            drawn = false;
+            error = ::GetLastError();
+        }
+        // A page not whole is no job: the spooler throws away what it has of it.
+        if (!drawn) {
+            ::AbortDoc(dc);
+        } else if (::EndDoc(dc) <= 0) {
+            drawn = false;
+            error = ::GetLastError();
+        }
+    }
+    if (before != nullptr) ::SelectObject(dc, before);
+    if (font.font != nullptr) ::DeleteObject(font.font);
+    ::DeleteDC(dc);
+    if (drawn) return PrinterStatus::ok;
+    // GDI's calls may fail without a reason of the system's: the spooler made no job of the page.
+    return jobFailure(error == ERROR_SUCCESS ? ERROR_INVALID_HANDLE : error, reason);
+}
+
+// The card to a printer as Windows lists it: RAW when its driver takes RAW text, else drawn.
+PrinterStatus sendToPrinter(const std::string& name, std::string_view title, std::string_view card, std::string& reason) {
+    const PrinterStatus state = printerState(name, reason);
+    if (state != PrinterStatus::ok) return state;
+    if (cardRouteOf(factsOf(name)) == CardRoute::gdi) return drawCard(name, title, card, reason);
+    return spoolJob(name, title, card, reason);
 }
 
 // Appends the card in one write under an exclusive lock of the whole file, and cuts a write that
@@ -322,7 +480,7 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
             return appendWhole(*path, card, refusalReason);
         }
         destinationName = shown(*chosen);
-        return spoolJob(*chosen, title, card, refusalReason);
+        return sendToPrinter(*chosen, title, card, refusalReason);
     }
     const std::string printer = defaultPrinter();
     if (printer.empty()) {
@@ -331,7 +489,7 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
         return PrinterStatus::unavailable;
     }
     destinationName = shown(printer);
-    return spoolJob(printer, title, card, refusalReason);
+    return sendToPrinter(printer, title, card, refusalReason);
 }
 
 PrinterStatus printerKeepCard(const std::string& path, std::string_view card, std::string& fullPath) {
@@ -372,6 +530,16 @@ PrinterChoiceCheck checkChosenPrinter() {
 }
 
 std::string_view printerRefusalReason() { return refusalReason; }
+
+CardRoute cardRouteOfPrinter(const std::string& name) { return cardRouteOf(factsOf(name)); }
+
+PrinterStatus drawCardOnPrinter(const std::string& name, std::string_view card, std::string_view title) {
+    destinationName = shown(name);
+    refusalReason.clear();
+    const PrinterStatus state = printerState(name, refusalReason);
+    if (state != PrinterStatus::ok) return state;
+    return drawCard(name, title, card, refusalReason);
+}
 
 std::string_view printerDestinationName() { return destinationName; }
 

@@ -66,8 +66,9 @@ int runCommand(const std::vector<std::string>& argv, const std::string& log, con
 
 std::string tail(const std::string& text) { return text.size() > 2000 ? text.substr(text.size() - 2000) : text; }
 
-// The smallest PPD that CUPS takes: one page size and a filter for text/plain.
-std::string ppdFor(const std::string& filter) {
+// The smallest PPD that CUPS takes: one page size and a filter for text/plain (and for PostScript,
+// when the queue takes it too).
+std::string ppdFor(const std::string& filter, bool postScript) {
     return "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n"
            "*FileVersion: \"1.0\"\n"
@@ -86,8 +87,7 @@ std::string ppdFor(const std::string& filter) {
            "*FileSystem: False\n"
            "*Throughput: \"1\"\n"
            "*cupsFilter: \"text/plain 0 " +
-           filter +
-           "\"\n"
+           filter + "\"\n" + (postScript ? "*cupsFilter: \"application/postscript 0 " + filter + "\"\n" : std::string()) +
            "*OpenUI *PageSize: PickOne\n"
            "*DefaultPageSize: Letter\n"
            "*PageSize Letter: \"\"\n"
@@ -184,13 +184,19 @@ bool CupsScheduler::start() {
 }
 
 bool CupsScheduler::addQueue(const std::string& name, const std::string& filterReport) {
+    return addQueueTaking(name, filterReport, false);
+}
+
+bool CupsScheduler::addPostScriptQueue(const std::string& name) { return addQueueTaking(name, "", true); }
+
+bool CupsScheduler::addQueueTaking(const std::string& name, const std::string& filterReport, bool postScript) {
     const std::string filter = folder + "/bin/" + name + "-filter";
     // A filter gets: job, user, title, copies, options and the file, or the document on its input.
     writeFile(filter, "#!/bin/sh\n" + (filterReport.empty() ? std::string() : "echo '" + filterReport + "' >&2\n") +
                           "if [ -n \"$6\" ]; then exec cat \"$6\"; fi\nexec cat\n");
     ::chmod(filter.c_str(), 0755);
     const std::string ppd = folder + "/ppd/" + name + ".ppd";
-    writeFile(ppd, ppdFor(filter));
+    writeFile(ppd, ppdFor(filter, postScript));
     return admin({"lpadmin", "-p", name, "-E", "-v", "file://" + output(name), "-P", ppd});
 }
 

@@ -43,6 +43,9 @@ struct CupsScheduler {
     // A queue whose filter copies text/plain unchanged into output(name). A filter report (for
     // example "STATE: +media-empty-error") is written on every job, as a printer's driver would.
     bool addQueue(const std::string& name, const std::string& filterReport = "");
+    // The same, taking PostScript too (what Wine's spooler makes of a page drawn through GDI), copied
+    // unchanged into output(name) as well.
+    bool addPostScriptQueue(const std::string& name);
     std::string output(const std::string& name) const;
     // Runs a CUPS command (lpadmin, cupsdisable, cupsreject, lp) with -h pointing here.
     bool admin(std::vector<std::string> command);
@@ -59,6 +62,7 @@ struct CupsScheduler {
     std::vector<std::string> clientEnvironment() const;
 
 private:
+    bool addQueueTaking(const std::string& name, const std::string& filterReport, bool postScript);
     ScratchFolder scratch;
 
 public:
