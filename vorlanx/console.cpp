@@ -153,6 +153,18 @@ constexpr std::string_view printerOffer[] = {
 };
 constexpr std::string_view keptCardNote = "The card is kept in ";
 
+// Where F kept the card, held to two rows as a report is: of a path too long for them the end
+// stays, the file's own name and the folders nearest it.
+std::string keptCardLine(const std::string& path) {
+    std::string line = std::string(keptCardNote) + path;
+    if (line.size() <= longestPrinterReport) return line;
+    constexpr std::string_view cut = "...";
+    std::size_t from = path.size() - (longestPrinterReport - keptCardNote.size() - cut.size());
+    // Not inside a character of the system's UTF-8.
+    while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
+    return std::string(keptCardNote).append(cut).append(path, from);
+}
+
 enum class AfterFailure { printAgain, keepInFile, leave };
 
 AfterFailure askAfterPrinterFailure(const CardFailure& failure) {
@@ -350,7 +362,7 @@ void deliverCard(std::string_view title) {
         platform::showScreen();
         failure = answer == AfterFailure::keepInFile ? keepCard(keptIn) : sendCard(title, platform::breakKeyTyped);
     }
-    if (!keptIn.empty()) writeReportLine(std::string(keptCardNote) + keptIn);
+    if (!keptIn.empty()) writeReportLine(keptCardLine(keptIn));
 }
 
 void endCalculator(int status) { platform::endProgram(status); }

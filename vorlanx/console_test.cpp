@@ -812,6 +812,27 @@ TEST(PrinterFailures, FKeepsTheCardInAFileAndSaysWhere) {
     }
 }
 
+// A folder's path too long for two rows keeps its end in the note, so the question after the card
+// keeps its row.
+TEST(PrinterFailures, TheNoteOfALongPathKeepsItsEndOnTwoRows) {
+    script::Options options = failingPrinter(platform::PrinterStatus::timeout);
+    const std::string folder = "/home/me/" + std::string(150, 'd') + "/results";
+    options.keptFolder = folder;
+    script::Transcript transcript = runConsole({script::pauseMark, 'F'}, [] {
+        deliverTestCard();
+        moveCursor(23, 10);
+        printText(Channel::screen, "Another bullet  ? ");
+        endCalculator(platform::exitNormal);
+    }, options);
+    const std::string note = "The card is kept in ..." + (folder + "/card.txt").substr(folder.size() + 9 - 137);
+    ASSERT_EQ(note.size(), 160u);
+    EXPECT_EQ(rowFrom(transcript, 16), note.substr(0, 80));
+    EXPECT_EQ(rowFrom(transcript, 17), note.substr(80));
+    EXPECT_TRUE(note.ends_with("dd/results/card.txt"));
+    for (int row = 18; row <= 22; ++row) EXPECT_EQ(rowFrom(transcript, row), "") << "row " << row;
+    EXPECT_EQ(rowFrom(transcript, 23), "         Another bullet  ?");
+}
+
 // The printer's own words follow its name; a printer without a name gives only the operation. A
 // report is held to two rows, so its offer keeps its rows whatever the printer said.
 TEST(PrinterFailures, TheReportSaysWhyInThePrintersWordsOnTwoRowsAtMost) {
