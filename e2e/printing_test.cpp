@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -551,6 +554,45 @@ TEST_F(PrintingTest, ASchedulerThatNeverAnswersHoldsNothingForLong) {
     ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
     ASSERT_TRUE(term->waitExit());
     EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
+}
+
+// A port that takes nothing (a printer switched off, a FIFO nobody reads) holds the card no longer
+// than a queue may: Ctrl+C breaks the wait off, and a port that stays silent times out; F keeps the
+// card either way. The FIFO is held open and full here, so each write finds no room.
+TEST_F(PrintingTest, APortThatTakesNothingCanBeBrokenOffAndTimesOut) {
+    const std::string workDir = (scratch.path / "desk").string();
+    std::filesystem::create_directory(workDir);
+    const std::string fifo = (scratch.path / "port").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ::fcntl(held, F_SETPIPE_SZ, 4096);
+    const std::string filler(4096, 'f');
+    while (::write(held, filler.data(), filler.size()) > 0) {
+    }
+    testsupport::PtyOptions options;
+    options.env = cups.clientEnvironment();
+    options.workDir = workDir;
+    ASSERT_TRUE(term->start(vorlanx, {"-P", fifo}, options));
+    ASSERT_NO_FATAL_FAILURE(dialog::skipInstructions(*term));
+    ASSERT_NO_FATAL_FAILURE(printCard(false));
+    // The report's row is written only once the card is given up: until then the chart stays.
+    term->send("\x03");
+    ASSERT_TRUE(waitForReport("*Break* in printCard (" + fifo + ", from -P: sending broken off)", 15000)) << term->screenText();
+    ASSERT_TRUE(term->waitForText(retryOffer)) << term->screenText();
+    ASSERT_TRUE(pressKeyUntilTaken("R"));
+    ASSERT_TRUE(waitForReport("Device timeout in printCard (" + fifo + ", from -P: no byte taken for 9 s)", 30000))
+        << term->screenText();
+    ASSERT_TRUE(pressKeyUntilTaken("F"));
+    ASSERT_TRUE(term->waitForText("The card is kept in " + workDir + "/card.txt")) << term->screenText();
+    EXPECT_EQ(testsupport::readFile(workDir + "/card.txt"), workedCard(false));
+    ASSERT_NO_FATAL_FAILURE(dialog::answerAnotherBullet(*term, "N"));
+    ASSERT_TRUE(term->waitExit());
+    EXPECT_TRUE(term->exitedWith(0)) << term->exitDescription();
+    // Nothing of the card went into the port.
+    std::string left(8192, '\0');
+    EXPECT_EQ(::read(held, left.data(), left.size()), 4096);
+    ::close(held);
 }
 
 // libcups brings TLS, Kerberos and DNS-SD libraries; the calculator loads it only to print.

@@ -3,6 +3,7 @@
 // one job.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/lp.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -115,9 +116,9 @@ int openPath(const char* path, Missing missing) {
         ::close(fd);
         return -1;
     }
-    int openFlags = ::fcntl(fd, F_GETFL) & ~O_NONBLOCK;
-    if (S_ISREG(info.st_mode)) openFlags |= O_APPEND;
-    ::fcntl(fd, F_SETFL, openFlags);
+    // A device or FIFO stays non-blocking, so that one that takes nothing can be waited on with the
+    // break key at hand; a file is written in one go.
+    if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, (::fcntl(fd, F_GETFL) & ~O_NONBLOCK) | O_APPEND);
     portIsDevice = S_ISCHR(info.st_mode);
     portIsFile = S_ISREG(info.st_mode);
     return fd;
@@ -145,12 +146,34 @@ PrinterStatus appendWhole(int fd, std::string_view card, std::string& reason) {
     return printerFailureOf(error, -1);
 }
 
-// A device or FIFO takes the card one byte at a time, as a port is written. The system's words for a
-// failure go with it, except on a printer port, whose status lines say it better (its ENOSPC is paper).
-PrinterStatus writeBytes(int fd, std::string_view card, std::string& reason) {
-    for (const char& code : card) {
-        const int error = writeAll(fd, &code, 1);
-        if (error == 0) continue;
+// A device or FIFO takes the card one byte at a time, as a port is written. One that takes no byte
+// for as long as a queue may keep a card (a printer switched off, a port nobody reads) has timed
+// out, and the break key breaks the wait off. The system's words for a failure go with it, except on
+// a printer port, whose status lines say it better (its ENOSPC is paper).
+PrinterStatus writeBytes(int fd, std::string_view card, bool (*stopRequested)(), std::string& reason) {
+    auto lastTaken = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < card.size();) {
+        const ssize_t done = ::write(fd, card.data() + at, 1);
+        if (done == 1) {
+            ++at;
+            lastTaken = std::chrono::steady_clock::now();
+            continue;
+        }
+        const int error = done == 0 ? ENOSPC : errno;
+        if (error == EINTR) continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            if (stopRequested != nullptr && stopRequested()) {
+                reason = "sending broken off";
+                return PrinterStatus::stopped;
+            }
+            if (std::chrono::steady_clock::now() - lastTaken >= cardWait) {
+                reason = "no byte taken for " + std::to_string(cardWait.count()) + " s";
+                return PrinterStatus::timeout;
+            }
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, 100);
+            continue;
+        }
         int status = 0;
         if (!portIsDevice || ::ioctl(fd, LPGETSTATUS, &status) != 0) status = -1;
         if (status < 0) reason = systemReason(error);
@@ -368,7 +391,7 @@ PrinterStatus printerSendCard(std::string_view card, std::string_view title, boo
         status = appendWhole(port, card, refusalReason);
     } else {
         refusalReason.clear();
-        status = writeBytes(port, card, refusalReason);
+        status = writeBytes(port, card, stopRequested, refusalReason);
     }
     // A file is opened afresh for each card: one printed and put away (moved or removed) since the
     // last card is made again, so the next card neither follows it nor goes nowhere.
