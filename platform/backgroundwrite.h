@@ -70,6 +70,7 @@ struct BackgroundWrite {
     std::atomic<std::uint32_t> state = 0;
     int stopPipe[2] = {-1, -1};                   // POSIX: the thread's word to a stopping signal handler
     void* wakeEvents[3] = {};                     // Windows: the kernel events each side waits on
+    std::atomic<std::uint32_t> sleepers = 0;      // Windows: which of those events someone is about to wait on
     std::thread thread;
 
     BackgroundWrite() = default;

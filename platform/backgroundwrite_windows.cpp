@@ -34,14 +34,28 @@ enum : std::uint32_t { idle, writing, stopped, stoppedWhileWriting, acknowledged
 // The three events: the owner handed a buffer over or asks the thread to end (auto-reset, the
 // thread waits); the thread gave a buffer back (auto-reset, the owner waits); the thread finished
 // the write a stop found under way (manual, the stopping side waits). An event set while no one
-// waits stays set, so a wake-up is never lost between a look at the counters and the wait.
+// waits stays set, so a wake-up is never lost between a look at the counters and the wait; one set
+// for nothing only makes a wait come back early, and every wait looks at the counters again.
 enum : int { handedEvent, writtenEvent, acknowledgedEvent };
 
 HANDLE eventOf(const BackgroundWrite& output, int which) { return static_cast<HANDLE>(output.wakeEvents[which]); }
 
-void wake(const BackgroundWrite& output, int which) { ::SetEvent(eventOf(output, which)); }
+// Each setting and each wait of an event is a call to the kernel (under Wine, to its server), so an
+// event is set only for a side that is about to wait on it: the waiter marks itself in `sleepers`
+// and looks at the counters once more before it waits, the waker stores the counter and then looks
+// at `sleepers`. Both in sequential consistency: either the waker sees the mark, or the waiter sees
+// the counter's new value and does not wait.
+void wake(BackgroundWrite& output, int which) {
+    if ((output.sleepers.load(std::memory_order_seq_cst) & (1u << which)) != 0) ::SetEvent(eventOf(output, which));
+}
 
-void waitFor(const BackgroundWrite& output, int which) { ::WaitForSingleObject(eventOf(output, which), INFINITE); }
+// Waits on the event unless `stillWaiting` says, after the mark is made, that it has come already.
+template <typename Condition>
+void waitFor(BackgroundWrite& output, int which, Condition stillWaiting) {
+    output.sleepers.fetch_or(1u << which, std::memory_order_seq_cst);
+    if (stillWaiting()) ::WaitForSingleObject(eventOf(output, which), INFINITE);
+    output.sleepers.fetch_and(~(1u << which), std::memory_order_seq_cst);
+}
 
 bool isStopped(const BackgroundWrite& output) {
     std::uint32_t state = output.state.load(std::memory_order_acquire);
@@ -50,7 +64,8 @@ bool isStopped(const BackgroundWrite& output) {
 
 // A stopped thread writes nothing more and waits only to be ended.
 void park(BackgroundWrite& output) {
-    while (output.state.load(std::memory_order_acquire) != quitting) waitFor(output, handedEvent);
+    auto notEnded = [&] { return output.state.load(std::memory_order_seq_cst) != quitting; };
+    while (notEnded()) waitFor(output, handedEvent, notEnded);
 }
 
 void writingThread(BackgroundWrite& output) {
@@ -59,7 +74,7 @@ void writingThread(BackgroundWrite& output) {
         std::uint64_t handed = output.handed.load(std::memory_order_acquire);
         if (next == (handed & ~quitBit)) {
             if ((handed & quitBit) != 0) return;
-            waitFor(output, handedEvent);
+            waitFor(output, handedEvent, [&] { return output.handed.load(std::memory_order_seq_cst) == handed; });
             continue;
         }
         std::uint32_t expected = idle;
@@ -73,11 +88,11 @@ void writingThread(BackgroundWrite& output) {
             // Stopped while writing: the stopping side waits for this event, set after the release
             // store that makes finishedWritten its.
             output.state.store(acknowledged, std::memory_order_release);
-            wake(output, acknowledgedEvent);
+            ::SetEvent(eventOf(output, acknowledgedEvent));
             park(output);
             return;
         }
-        output.written.store(++next, std::memory_order_release);
+        output.written.store(++next, std::memory_order_seq_cst);
         wake(output, writtenEvent);
     }
 }
@@ -117,7 +132,7 @@ bool prepareCurrent(BackgroundWrite& output) {
             std::uint64_t written = output.written.load(std::memory_order_acquire);
             if (written + count > output.filled) break;
             if (isStopped(output)) return false;
-            waitFor(output, writtenEvent);
+            waitFor(output, writtenEvent, [&] { return output.written.load(std::memory_order_seq_cst) == written; });
         }
     }
     WriteBuffer& buffer = current(output);
@@ -140,7 +155,7 @@ bool prepareCurrent(BackgroundWrite& output) {
 void handOver(BackgroundWrite& output) {
     if (!output.currentReady || current(output).size == 0) return;
     if (output.threaded) {
-        output.handed.store(output.filled + 1, std::memory_order_release);
+        output.handed.store(output.filled + 1, std::memory_order_seq_cst);
         wake(output, handedEvent);
     } else {
         if (!isStopped(output)) writeBuffer(output, current(output));
@@ -155,7 +170,7 @@ void waitForThread(BackgroundWrite& output) {
     for (;;) {
         std::uint64_t written = output.written.load(std::memory_order_acquire);
         if (written == output.filled || isStopped(output)) return;
-        waitFor(output, writtenEvent);
+        waitFor(output, writtenEvent, [&] { return output.written.load(std::memory_order_seq_cst) == written; });
     }
 }
 
@@ -172,6 +187,7 @@ void startBackgroundWrite(BackgroundWrite& output, int fd, std::uint64_t at, boo
     output.finishedWritten.store(at, std::memory_order_relaxed);
     output.finishedInFlight.store(0, std::memory_order_relaxed);
     output.failure.store(0, std::memory_order_relaxed);
+    output.sleepers.store(0, std::memory_order_relaxed);
     output.state.store(idle, std::memory_order_release);
     output.threaded = onThread && startThread(output);
 }
@@ -243,10 +259,10 @@ void endBackgroundWrite(BackgroundWrite& output) {
     output.currentReady = false;
     if (output.threaded) {
         waitForThread(output);
-        output.handed.fetch_or(quitBit, std::memory_order_release);
+        output.handed.fetch_or(quitBit, std::memory_order_seq_cst);
         wake(output, handedEvent);
         if (isStopped(output)) {
-            output.state.store(quitting, std::memory_order_release);
+            output.state.store(quitting, std::memory_order_seq_cst);
             wake(output, handedEvent);
         }
         output.thread.join();
@@ -283,7 +299,7 @@ std::uint64_t stopForExit(BackgroundWrite& output) {
     }
     // Only the thread is ever writing, so waitForWrite means a thread and its events. The write
     // under way ends soon: one WriteFile on a regular file, which the thread finishes.
-    if (waitForWrite) waitFor(output, acknowledgedEvent);
+    if (waitForWrite) ::WaitForSingleObject(eventOf(output, acknowledgedEvent), INFINITE);
     // Pairs with the thread's release of `acknowledged` (or of idle, when it was not writing).
     output.state.load(std::memory_order_acquire);
     std::uint64_t end = output.finishedWritten.load(std::memory_order_acquire);
