@@ -17,19 +17,16 @@
 // - `state` orders a write against a stop: the thread moves it idle -> writing before each write and
 //   writing -> idle after (compare-exchange, acq_rel); stopForExit moves idle -> stopped or writing ->
 //   stoppedWhileWriting (compare-exchange, acq_rel), so that exactly one of the two sees the other.
-//   After stoppedWhileWriting the handler waits (read on a pipe; on Windows, an event) until the
-//   thread has finished that write, published its finished end, stored `acknowledged` (release) and
-//   written one byte to the pipe (set the event); the thread then writes nothing more. The
-//   handler's acquire load of `state` after that (or its compare-exchange on idle, which reads the
-//   thread's release) makes `finishedWritten` current.
+//   After stoppedWhileWriting the handler waits (read on a pipe) until the thread has finished that
+//   write, published its finished end, stored `acknowledged` (release) and written one byte to the
+//   pipe; the thread then writes nothing more. The handler's acquire load of `state` after that (or
+//   its compare-exchange on idle, which reads the thread's release) makes `finishedWritten` current.
 // - Without a thread the owner writes, and a signal may come between a write and the store of its
 //   finished end: `finishedInFlight`, stored (release) before each write, and the file's size then
 //   tell stopForExit whether that end is on the file.
 // - A signal handler may call stopForExit only (async-signal-safe: atomics that are always lock-free,
-//   read(2), fstat(2)), on the owner's thread; the thread takes no signal. On Windows it is called
-//   on the owner's thread or on the console control handler's while the owner's is suspended; the
-//   writing thread is never suspended. After it, nothing more reaches the file and the owner may
-//   only end the program or destroy the object.
+//   read(2), fstat(2)), on the owner's thread; the thread takes no signal. After it, nothing more
+//   reaches the file and the owner may only end the program or destroy the object.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -68,9 +65,7 @@ struct BackgroundWrite {
     std::atomic<std::uint64_t> finishedInFlight = 0; // what finishedWritten becomes once the write under way is done
     std::atomic<int> failure = 0;                 // errno of the first failed write
     std::atomic<std::uint32_t> state = 0;
-    int stopPipe[2] = {-1, -1};                   // POSIX: the thread's word to a stopping signal handler
-    void* wakeEvents[3] = {};                     // Windows: the kernel events each side waits on
-    std::atomic<std::uint32_t> sleepers = 0;      // Windows: which of those events someone is about to wait on
+    int stopPipe[2] = {-1, -1};
     std::thread thread;
 
     BackgroundWrite() = default;
