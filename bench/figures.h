@@ -1,5 +1,6 @@
 // The figures of the benchmark table: each function measures one or two of them and adds their rows.
 #pragma once
+#include <filesystem>
 
 namespace bench {
 
@@ -21,7 +22,13 @@ void measureCardJob();
 // The tie tool on a million lines without ties against cp, and its peak memory for two list sizes.
 void measureTieTool();
 
-// The Windows build under Wine: exec to the complete title screen.
+// The Windows build under Wine: exec to the complete title screen, and the tie tool on the same
+// million lines as measureTieTool against Wine's own copy.
 void measureWineStartUp();
+void measureWineTieTool();
+
+// The tie tool's long list in folder: RESULT.TXT of `lines` lines in blocks of 100 without a tie (one
+// block of ranked lines alone when oneBlock), and RULES.TIE.
+void writeResultList(const std::filesystem::path& folder, long lines, bool oneBlock = false);
 
 } // namespace bench

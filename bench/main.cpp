@@ -13,6 +13,13 @@ int main(int argc, char** argv) {
         bench::printTable();
         return 0;
     }
+    // `bench_driver windows`: only the Windows build's figures under Wine.
+    if (argc > 1 && std::string_view(argv[1]) == "windows") {
+        bench::measureWineStartUp();
+        bench::measureWineTieTool();
+        bench::printTable();
+        return 0;
+    }
     bench::measureStartUp();
     bench::measureStartUpWithQueue();
     bench::measureEchoBytes();
@@ -22,6 +29,7 @@ int main(int argc, char** argv) {
     bench::measureTieTool();
     bench::measureCalculatorMemory();
     bench::measureWineStartUp();
+    bench::measureWineTieTool();
     // Falling short is a finding, not a failure of the command.
     bench::printTable();
     return 0;

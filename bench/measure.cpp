@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 
 #include "bench/table.h"
 
@@ -57,19 +58,21 @@ std::string driverPath() {
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
-std::vector<std::string> wrapperArguments(const std::string& reportPath, const std::string& program) {
-    return {wrapperFlag, reportPath, program};
+std::vector<std::string> wrapperArguments(const std::string& reportPath, const std::string& program,
+                                          const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {wrapperFlag, reportPath, program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
 }
 
-bool isWrapper(int argc, char** argv) { return argc == 4 && std::strcmp(argv[1], wrapperFlag) == 0; }
+bool isWrapper(int argc, char** argv) { return argc >= 4 && std::strcmp(argv[1], wrapperFlag) == 0; }
 
 int runWrapper(int, char** argv) {
     const double start = now();
     pid_t child = ::fork();
     if (child < 0) return 127;
     if (child == 0) {
-        char* programArgv[] = {argv[3], nullptr};
-        ::execv(argv[3], programArgv);
+        ::execv(argv[3], argv + 3);
         ::_exit(127);
     }
     int status = 0;
@@ -89,6 +92,14 @@ WrapperReport readWrapperReport(const std::string& reportPath) {
     WrapperReport report;
     if (!(file >> report.peakKb >> report.seconds)) report.peakKb = -1;
     return report;
+}
+
+bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (std::filesystem::file_size(a) != std::filesystem::file_size(b)) return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second));
 }
 
 int runQuietly(const std::vector<std::string>& arguments) {

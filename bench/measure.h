@@ -27,10 +27,11 @@ struct ScratchFolder {
 // The driver itself, which a pty can start as the wrapper below.
 std::string driverPath();
 
-// The wrapper's arguments: run program as a child, then write its peak resident memory and its wall time
+// The wrapper's arguments: run program (with its arguments) as a child, then write its peak resident memory and its wall time
 // from fork to exit to reportPath. The wrapper is started in the program's place, so the program keeps
 // its terminal, and the times are the program's own, whenever the pty's reader notices the end.
-std::vector<std::string> wrapperArguments(const std::string& reportPath, const std::string& program);
+std::vector<std::string> wrapperArguments(const std::string& reportPath, const std::string& program,
+                                          const std::vector<std::string>& arguments = {});
 
 // True when argv asks for the wrapper; it then runs it and gives the program's exit status.
 bool isWrapper(int argc, char** argv);
@@ -41,6 +42,9 @@ struct WrapperReport {
     double seconds = 0;
 };
 WrapperReport readWrapperReport(const std::string& reportPath);
+
+// True when the two files hold the same bytes.
+bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Runs a program to its end with no terminal; its exit status, or -1.
 int runQuietly(const std::vector<std::string>& argv);

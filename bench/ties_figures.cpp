@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,25 +26,6 @@ constexpr long longList = 1000000;
 constexpr long longerList = 4000000;
 constexpr long shortList = 10000;
 constexpr int sideBySideRounds = 5;
-
-// Blocks of 99 ranked lines, each closed by a heading: no two neighbours share a rank, so no tie. As
-// one block, the headings are left out: a million ranked lines and not one closing line.
-void writeResultList(const fs::path& folder, long lines, bool oneBlock = false) {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 50);
-    char line[96];
-    for (long n = 0; n < lines; ++n) {
-        if (n % 100 == 99 && !oneBlock) {
-            std::snprintf(line, sizeof line, "Group %ld of the list, unranked line closing the block\r\n", n / 100);
-        } else {
-            std::snprintf(line, sizeof line, "%3ld Competitor %-8ld Club %-12s %6ld\r\n", n % 100 + 1, n, "Northfield",
-                          600 - n % 100);
-        }
-        text += line;
-    }
-    std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
-    std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
-}
 
 // The shapes of list the tool must copy as fast as any: every line a block of its own (headings), a
 // ranked line and the line that closes it, or blocks of 1000 lines (999 ranked, one closing).
@@ -72,14 +52,6 @@ void writeShapedList(const fs::path& folder, long lines, Shape shape) {
     }
     std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
     std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
-}
-
-bool sameFiles(const fs::path& a, const fs::path& b) {
-    if (fs::file_size(a) != fs::file_size(b)) return false;
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(second));
 }
 
 // One whole run of the tool in a pty, to its normal end, timed and measured by the wrapper.
@@ -251,6 +223,25 @@ double growthOf(const fs::path& shorter, const fs::path& longer, double& longerT
 }
 
 } // namespace
+
+// Blocks of 99 ranked lines, each closed by a heading: no two neighbours share a rank, so no tie. As
+// one block, the headings are left out: a million ranked lines and not one closing line.
+void writeResultList(const fs::path& folder, long lines, bool oneBlock) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 50);
+    char line[96];
+    for (long n = 0; n < lines; ++n) {
+        if (n % 100 == 99 && !oneBlock) {
+            std::snprintf(line, sizeof line, "Group %ld of the list, unranked line closing the block\r\n", n / 100);
+        } else {
+            std::snprintf(line, sizeof line, "%3ld Competitor %-8ld Club %-12s %6ld\r\n", n % 100 + 1, n, "Northfield",
+                          600 - n % 100);
+        }
+        text += line;
+    }
+    std::ofstream(folder / "RESULT.TXT", std::ios::binary) << text;
+    std::ofstream(folder / "RULES.TIE", std::ios::binary) << "Parameters: \r\n#1:h:Inner tens ___\r\n#0:\r\n";
+}
 
 void measureTieTool() {
     const char* figure = "ties: 1,000,000 lines without ties, wall time against cp";

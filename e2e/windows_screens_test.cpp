@@ -249,7 +249,7 @@ TEST(WindowsRelease, TheUnzippedReleaseHoldsItsFilesAndRuns) {
         std::vector<std::string> dlls;
     };
     const Program programs[] = {{"vorlanx", {"GDI32.dll", "KERNEL32.dll", "msvcrt.dll", "WINSPOOL.DRV"}},
-                                {"ties", {"KERNEL32.dll", "msvcrt.dll", "USER32.dll"}}};
+                                {"ties", {"KERNEL32.dll", "msvcrt.dll"}}};
     for (const Program& program : programs) {
         const std::string exe = (folder / (std::string(program.name) + ".exe")).string();
         const std::string imports = outputOf({"x86_64-w64-mingw32-objdump", "-p", exe});

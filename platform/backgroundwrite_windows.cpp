@@ -4,6 +4,14 @@
 // is suspended (platform/terminal_windows.cpp), just as a signal stops the owner on Unix: the owner
 // may be stopped between a write and the store of its finished end, which `finishedInFlight` and the
 // file's size settle. What is system-free follows backgroundwrite_posix.cpp's plain mode.
+//
+// Why no thread: a writing thread as on Unix (its waits on kernel events, stopped by the same
+// handshake on `state` while the owner's thread is suspended) was built and measured under Wine,
+// the tool on a million-line list (50 MB) against this plain mode in alternating turns: medians of
+// 218.3 against 218.2 ms, 219.1 against 222.4 ms, 224.6 against 220.5 ms, 203.6 against 210.3 ms
+// (plain first, 40 turns each), no gain beyond the machine's noise; on four million lines about
+// 8 ms in 420 ms. Under Wine, WriteFile of a buffer is one write(2) to the page cache, a small
+// part of the run: the thread would save little more than it costs, so the simpler mode stays.
 #include "platform/backgroundwrite.h"
 
 #include <algorithm>

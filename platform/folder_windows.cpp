@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -154,9 +155,11 @@ int removeName(const std::string& name) {
 
 bool folderTakesNewFiles() {
     // Windows' rights say it only when tried: a file of a name no one uses, gone when closed.
-    wchar_t probe[64];
-    ::wsprintfW(probe, L".vorlanx-probe-%lu-%lu", ::GetCurrentProcessId(), ::GetTickCount());
-    HANDLE made = ::CreateFileW(probe, GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
+    // Formatted by the C library: Windows' own formatter would make the program load USER32 for it.
+    char probe[64];
+    std::snprintf(probe, sizeof probe, ".vorlanx-probe-%lu-%lu", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  static_cast<unsigned long>(::GetTickCount()));
+    HANDLE made = ::CreateFileW(wideOf(probe).c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (made == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(made);
