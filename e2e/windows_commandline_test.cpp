@@ -90,7 +90,12 @@ TEST_P(WindowsCommandLine, AnswersOnItsStreamAndLeavesTheFolder) {
     std::string command = "cd " + testsupport::shellQuoted(work.path.string()) + " && ";
     if (!line.environment.empty()) command += "export " + testsupport::shellQuoted(line.environment) + " && ";
     command += wine.command(*line.program, line.args);
-    const testsupport::DetachedRun ran = testsupport::runWithoutTerminal("/bin/sh", {"-c", command}, 60000);
+    testsupport::DetachedRun ran = testsupport::runWithoutTerminal("/bin/sh", {"-c", command}, 60000);
+    // Every case prints something. On a loaded machine Wine now and then ends a start with status 1
+    // before the program has run, saying nothing: that start goes once more, and a program that
+    // really ends silently does so again.
+    if (ran.finished && ran.out.empty() && ran.err.empty() && !ran.exitedWith(line.status))
+        ran = testsupport::runWithoutTerminal("/bin/sh", {"-c", command}, 60000);
     ASSERT_TRUE(ran.finished) << ran.out << ran.err;
     EXPECT_TRUE(ran.exitedWith(line.status)) << ran.waitStatus << "\n" << ran.out << ran.err;
     EXPECT_EQ(ran.out, withCrLf(line.out));
