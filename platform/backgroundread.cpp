@@ -91,7 +91,8 @@ void startBackgroundRead(BackgroundRead& input, int fd, const FileState& opened,
     input.borrowedFrom = BackgroundRead::none;
     input.ready.store(0, std::memory_order_relaxed);
     input.released.store(0, std::memory_order_relaxed);
-    input.threaded = from < opened.size && opened.size - from > fewChunks && startQuietThread(input.thread, readingThread, &input);
+    input.threaded = from < opened.size && opened.size - from > fewChunks && readsAheadOnAThread() &&
+                     startQuietThread(input.thread, readingThread, &input);
 }
 
 long long takeAhead(BackgroundRead& input, char* into, std::size_t size, std::uint64_t offset, int& error, bool& changed) {

@@ -56,6 +56,9 @@ struct BackgroundRead {
     ~BackgroundRead();
 };
 
+// Whether this system's build reads ahead on a thread at all (the system's own file says, with why).
+bool readsAheadOnAThread();
+
 // Starts reading `fd` ahead from `from` to the end it had as `opened`, on a thread where the system
 // gives one; without one, takeAhead reads at once. The thread also finds the first `mark` byte in each
 // piece (a byte that ends the text, say), so that the reader need not look at every byte for it.
