@@ -17,6 +17,8 @@
 
 #include "bench/table.h"
 
+extern char** environ;
+
 namespace bench {
 
 namespace {
@@ -102,7 +104,11 @@ bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
                       std::istreambuf_iterator<char>(second));
 }
 
-int runQuietly(const std::vector<std::string>& arguments) {
+int runQuietly(const std::vector<std::string>& arguments, const QuietRun& how) {
+    auto argv = argvOf(arguments);
+    std::vector<std::string> entries = how.environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    auto envp = argvOf(entries);
     pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
@@ -110,8 +116,9 @@ int runQuietly(const std::vector<std::string>& arguments) {
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
-        auto argv = argvOf(arguments);
-        ::execv(argv[0], argv.data());
+        if (how.quietErrors) ::dup2(null, 2);
+        if (!how.folder.empty() && ::chdir(how.folder.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;

@@ -46,8 +46,17 @@ WrapperReport readWrapperReport(const std::string& reportPath);
 // True when the two files hold the same bytes.
 bool sameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// Runs a program to its end with no terminal; its exit status, or -1.
-int runQuietly(const std::vector<std::string>& argv);
+// How runQuietly runs a program: in this folder (when not empty), with these environment entries
+// ahead of the driver's own, and with its standard error thrown away too when quietErrors.
+struct QuietRun {
+    std::string folder;
+    std::vector<std::string> environment;
+    bool quietErrors = false;
+};
+
+// Runs a program to its end with no terminal and nothing on its standard input and output; its exit
+// status, or -1.
+int runQuietly(const std::vector<std::string>& argv, const QuietRun& how = {});
 
 // Starts the private scheduler with one queue, "bench"; false, with the figure's row marked as not
 // measured and why, when this process cannot run one.

@@ -2,12 +2,9 @@
 // the tie tool on a million lines against Wine's own copy of the same file. Wine starts its server
 // with the prefix and keeps it while programs run; the first start, which also brings the server up,
 // is left out.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -42,32 +39,10 @@ std::vector<std::string> wineEnvironment(const testsupport::WinePrefix& prefix) 
 double timeWine(const fs::path& folder, const std::vector<std::string>& environment, const std::vector<std::string>& arguments) {
     std::vector<std::string> words = {wine};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> entries = environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
     const double start = now();
-    pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        ::setsid();
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = runQuietly(words, {folder.string(), environment, true});
     const double seconds = now() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    return status == 0 ? seconds : -1;
 }
 
 // One whole run of ties.exe with these arguments in a pty in folder, to its normal end: its wall time
