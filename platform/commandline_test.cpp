@@ -119,15 +119,17 @@ TEST(HelpText, LaysOutTheSynopsisOptionsAndParagraphs) {
     };
     const std::string destination = "print the card on DEST: a path (starting with /, ./, ../ or ~/) kept as a file or "
                                     "written as the port, or the name of a queue";
+    // What every page opens with: the synopsis and the description, filled.
+    const std::string opening = "Usage: tool [-P DEST]\n"
+                                "       tool -h | -V\n"
+                                "A tool that does one thing, described in words enough to fill more than one line\n"
+                                "of the help.\n"
+                                "\n";
     const Page pages[] = {
         {"AnOptionOfItsOwn",
          {{"-P, --printer DEST", destination}},
          "",
-         "Usage: tool [-P DEST]\n"
-         "       tool -h | -V\n"
-         "A tool that does one thing, described in words enough to fill more than one line\n"
-         "of the help.\n"
-         "\n"
+         opening +
          "  -P, --printer DEST  print the card on DEST: a path (starting with /, ./, ../\n"
          "                      or ~/) kept as a file or written as the port, or the name\n"
          "                      of a queue\n"
@@ -138,11 +140,7 @@ TEST(HelpText, LaysOutTheSynopsisOptionsAndParagraphs) {
         {"OnlyTheStandardOptionsAndANote",
          {},
          "A note of its own, after the options.",
-         "Usage: tool [-P DEST]\n"
-         "       tool -h | -V\n"
-         "A tool that does one thing, described in words enough to fill more than one line\n"
-         "of the help.\n"
-         "\n"
+         opening +
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "\n"
@@ -152,11 +150,7 @@ TEST(HelpText, LaysOutTheSynopsisOptionsAndParagraphs) {
         {"AWordLongerThanALineStandsAlone",
          {{"-x", "see " + std::string(90, 'w') + " then"}},
          "",
-         "Usage: tool [-P DEST]\n"
-         "       tool -h | -V\n"
-         "A tool that does one thing, described in words enough to fill more than one line\n"
-         "of the help.\n"
-         "\n"
+         opening +
          "  -x             see\n"
          "                 " + std::string(90, 'w') + "\n"
          "                 then\n"
