@@ -60,9 +60,10 @@ clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
 
 # Both programs for 64-bit Windows, cross-built with MinGW-w64 into $(WIN_BUILD)/: vorlanx.exe,
-# ties.exe and the release zip. The suite runs them under Wine (WINDOWS_PACKAGES holds both).
+# ties.exe and the release zip. The suite runs them under Wine (WINDOWS_PACKAGES holds both, and the
+# monospaced font Wine's PostScript driver draws a page's card in).
 WIN_BUILD ?= build-windows
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mandoc wine wine64
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix mandoc wine wine64 fonts-dejavu-core
 
 windows:
 	@sh scripts/deps.sh $(WINDOWS_PACKAGES)
