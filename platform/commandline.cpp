@@ -228,7 +228,7 @@ void exitWithUsageError(std::string_view reason) {
 }
 
 std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const AcceptedOption> ownOptions,
-                                         std::string_view programName, std::string_view usage) {
+                                         std::string_view programName, std::string (*usage)()) {
     std::vector<AcceptedOption> options(ownOptions.begin(), ownOptions.end());
     options.insert(options.end(), std::begin(standardOptions), std::end(standardOptions));
     std::vector<FoundOption> found;
@@ -243,7 +243,10 @@ std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const 
         if (option.id >= 0) own.push_back(option);
     }
     // Help before version, whatever their order, as the usage names both.
-    if (wantHelp) std::fwrite(usage.data(), 1, usage.size(), stdout);
+    if (wantHelp) {
+        const std::string text = usage();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
     else if (wantVersion) std::printf("%.*s %s\n", static_cast<int>(programName.size()), programName.data(), PROGRAM_VERSION);
     if (wantHelp || wantVersion) {
         // A full disk or a closed standard output must not pass for a help that was shown.

@@ -37,12 +37,12 @@ std::string escapedForMessage(std::string_view text);
 [[noreturn]] void exitWithUsageError(std::string_view reason);
 
 // The whole command line of a program: its own options and the two every program takes, -h/--help
-// (usage on standard output) and -V/--version ("<program> <version>"), each of which ends the program
-// with status 0, as a usage error ends it with status 2; the system's own word for help ("/?" on
-// Windows) is -h. Otherwise gives the program's own options found, in order. Ids of the program's
-// own options must not be negative.
+// (the usage, which `usage` lays out only then, on standard output) and -V/--version ("<program>
+// <version>"), each of which ends the program with status 0, as a usage error ends it with status
+// 2; the system's own word for help ("/?" on Windows) is -h. Otherwise gives the program's own
+// options found, in order. Ids of the program's own options must not be negative.
 std::vector<FoundOption> readCommandLine(int argc, char** argv, std::span<const AcceptedOption> ownOptions,
-                                         std::string_view programName, std::string_view usage);
+                                         std::string_view programName, std::string (*usage)());
 
 // One of a program's own options in its help: as it is typed, and what it does.
 struct HelpOption {

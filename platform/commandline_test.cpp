@@ -180,7 +180,7 @@ TEST(ReadCommandLine, HelpAndVersionEndTheProgramAndAFullOutputFails) {
     auto read = [&](char* word) {
         char* argv[] = {name, word, nullptr};
         constexpr platform::AcceptedOption own[] = {{'P', "printer", true, 0}};
-        return platform::readCommandLine(2, argv, own, "tool", "Usage: tool\n");
+        return platform::readCommandLine(2, argv, own, "tool", [] { return std::string("Usage: tool\n"); });
     };
     EXPECT_EXIT(read(help), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(read(version), ::testing::ExitedWithCode(0), "");

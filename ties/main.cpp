@@ -7,7 +7,7 @@
 namespace ties {
 namespace {
 
-// The help, with what the system's files do differently.
+// The help, with what the system's files do differently; laid out only when it is asked for.
 std::string usage() {
     return platform::helpText({.program = "ties",
                                .description = "Settles the ties of the ranked result list RESULT.TXT in the current "
@@ -24,6 +24,6 @@ std::string usage() {
 // The command line is settled before any file or the terminal is touched: a run moves an earlier
 // RESULT.FIN to RESULT.OLD at its start, so a mistyped option must never get that far.
 int main(int argc, char** argv) {
-    platform::readCommandLine(argc, argv, {}, "ties", ties::usage());
+    platform::readCommandLine(argc, argv, {}, "ties", ties::usage);
     ties::runTies();
 }

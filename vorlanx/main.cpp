@@ -17,7 +17,8 @@ constexpr platform::AcceptedOption options[] = {
     {'P', "printer", true, printer},
 };
 
-// The help, with the system's words for where a card can go and how printing differs there.
+// The help, with the system's words for where a card can go and how printing differs there; laid
+// out only when it is asked for.
 std::string usage() {
     const platform::HelpOption rows[] = {
         {"-P, --printer DEST", std::string("print the load card on DEST: ") + platform::printerDestinationWords},
@@ -79,7 +80,7 @@ void checkPrinterChoice() {
 // the terminal to its end, is runCalculator's.
 int main(int argc, char** argv) {
     platform::setPrinterVariable(vorlanx::printerVariable);
-    for (const platform::FoundOption& option : platform::readCommandLine(argc, argv, vorlanx::options, "vorlanx", vorlanx::usage()))
+    for (const platform::FoundOption& option : platform::readCommandLine(argc, argv, vorlanx::options, "vorlanx", vorlanx::usage))
         if (option.id == vorlanx::printer) platform::setPrinterDestination(option.value);
     vorlanx::checkPrinterChoice();
     vorlanx::runCalculator();
