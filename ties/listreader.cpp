@@ -48,7 +48,7 @@ bool readAll(TextReader& reader, char* to, std::uint64_t from, std::size_t size)
     bool changed = false;
     long long got = platform::takeAhead(reader.ahead, to, size, from, error, changed);
     if (got < 0) reader.readError = error;
-    else if (static_cast<std::size_t>(got) < size || changed) reader.changed = true;
+    else if (changed) reader.changed = true; // a short read is one too
     if (!readFailed(reader)) return true;
     reader.exhausted = true;
     return false;
@@ -70,6 +70,23 @@ void endAtMark(TextReader& reader, std::size_t from) {
     }
 }
 
+// The bytes kept go to `to`, which becomes the buffer (a piece read ahead, or a buffer of our own);
+// the buffer before is done with. The places are counted from the new buffer's start.
+void moveKeptTo(TextReader& reader, char* to, std::size_t capacity, bool toPiece) {
+    const std::size_t kept = reader.end - reader.keep;
+    if (kept > 0) std::memcpy(to, reader.buffer + reader.keep, kept);
+    // Moving on to a piece keeps that one, the newest borrowed.
+    if (reader.borrowed) platform::giveBackPieces(reader.ahead, toPiece);
+    else std::free(reader.buffer);
+    reader.borrowed = toPiece;
+    reader.buffer = to;
+    reader.capacity = capacity;
+    reader.offset += reader.keep;
+    reader.at -= reader.keep;
+    reader.end = kept;
+    reader.keep = 0;
+}
+
 // The next piece read ahead becomes the buffer, the bytes kept put in the room before it: nothing of
 // the file is copied but those. False as for readMore.
 bool borrowNextPiece(TextReader& reader, std::size_t kept) {
@@ -80,23 +97,10 @@ bool borrowNextPiece(TextReader& reader, std::size_t kept) {
         reader.exhausted = true;
         return false;
     }
-    char* start = piece.bytes - kept;
-    if (kept > 0) std::memcpy(start, reader.buffer + reader.keep, kept);
-    // The piece before, or a buffer of our own, is done with.
-    if (reader.borrowed) platform::giveBackPieces(reader.ahead, true);
-    else std::free(reader.buffer);
-    reader.borrowed = true;
-    reader.buffer = start;
-    reader.capacity = kept + piece.size;
-    reader.offset += reader.keep;
-    reader.at -= reader.keep;
-    reader.keep = 0;
-    reader.end = kept + piece.size;
+    moveKeptTo(reader, piece.bytes - kept, kept + piece.size, true);
     // The reading thread looked for the mark already.
-    if (piece.firstMark < piece.size) {
-        reader.end = kept + piece.firstMark;
-        reader.exhausted = true;
-    }
+    reader.end = kept + std::min(piece.firstMark, piece.size);
+    if (piece.firstMark < piece.size) reader.exhausted = true;
     return reader.end > kept;
 }
 
@@ -105,15 +109,7 @@ bool ownBuffer(TextReader& reader, std::size_t kept) {
     if (!reader.borrowed) return true;
     auto* own = static_cast<char*>(std::malloc(kept + readStep + carriedOver));
     if (own == nullptr) return false;
-    if (kept > 0) std::memcpy(own, reader.buffer + reader.keep, kept);
-    platform::giveBackPieces(reader.ahead, false);
-    reader.borrowed = false;
-    reader.buffer = own;
-    reader.capacity = kept + readStep + carriedOver;
-    reader.offset += reader.keep;
-    reader.at -= reader.keep;
-    reader.end = kept;
-    reader.keep = 0;
+    moveKeptTo(reader, own, kept + readStep + carriedOver, false);
     return true;
 }
 
