@@ -213,16 +213,10 @@ std::optional<std::vector<std::string>> datatypesOf(wchar_t* processor) {
     return names;
 }
 
-// Whether the printer would take a job now, from its status bits; reason gets its words.
-PrinterStatus printerState(const std::string& name, std::string& reason) {
+// Whether the printer would take a job now, from the status bits of its level-2 answer; reason gets
+// their words.
+PrinterStatus stateIn(const std::vector<BYTE>& info, std::string& reason) {
     reason.clear();
-    OpenedPrinter printer(name);
-    if (printer.handle == nullptr) {
-        const DWORD error = ::GetLastError();
-        reason = wordsOf(error);
-        return PrinterStatus::unavailable;
-    }
-    const std::vector<BYTE> info = printerInfo2(printer.handle);
     if (info.empty()) return PrinterStatus::ok;
     const DWORD status = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status;
     PrinterStatus result = PrinterStatus::ok;
@@ -235,23 +229,33 @@ PrinterStatus printerState(const std::string& name, std::string& reason) {
     return result;
 }
 
-// What the printer says of its print processor and driver, for the choice of the card's way.
-PrinterFacts factsOf(const std::string& name) {
-    PrinterFacts facts;
+// The printer that cannot be opened is unavailable, with the system's words.
+PrinterStatus notOpened(std::string& reason) {
+    reason = wordsOf(::GetLastError());
+    return PrinterStatus::unavailable;
+}
+
+PrinterStatus printerState(const std::string& name, std::string& reason) {
     OpenedPrinter printer(name);
-    if (printer.handle == nullptr) return facts;
-    std::vector<BYTE> info = printerInfo2(printer.handle);
+    if (printer.handle == nullptr) return notOpened(reason);
+    return stateIn(printerInfo2(printer.handle), reason);
+}
+
+// What the printer says of its print processor (in its level-2 answer) and driver, for the choice of
+// the card's way.
+PrinterFacts factsOf(HANDLE printer, const std::vector<BYTE>& info) {
+    PrinterFacts facts;
     if (!info.empty()) {
         const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
         if (printerInfo->pDatatype != nullptr) facts.defaultDatatype = utf8Of(printerInfo->pDatatype);
         if (printerInfo->pPrintProcessor != nullptr) facts.processorDatatypes = datatypesOf(printerInfo->pPrintProcessor);
     }
     // Level 8 has the driver's attributes; a spooler without it still tells the driver's version.
-    if (const std::vector<BYTE> driver = driverInfo(printer.handle, 8); !driver.empty()) {
+    if (const std::vector<BYTE> driver = driverInfo(printer, 8); !driver.empty()) {
         const auto* driverInfo8 = reinterpret_cast<const DRIVER_INFO_8W*>(driver.data());
         facts.driverVersion = driverInfo8->cVersion;
         facts.driverAttributes = driverInfo8->dwPrinterDriverAttributes;
-    } else if (const std::vector<BYTE> driver2 = driverInfo(printer.handle, 2); !driver2.empty()) {
+    } else if (const std::vector<BYTE> driver2 = driverInfo(printer, 2); !driver2.empty()) {
         facts.driverVersion = reinterpret_cast<const DRIVER_INFO_2W*>(driver2.data())->cVersion;
     }
     return facts;
@@ -270,25 +274,24 @@ PrinterStatus jobFailure(DWORD error, std::string& reason) {
 }
 
 // One RAW job through the spooler: the bytes reach the printer as they are.
-PrinterStatus spoolJob(const std::string& name, std::string_view title, std::string_view bytes, std::string& reason) {
-    OpenedPrinter printer(name);
+PrinterStatus spoolJob(HANDLE printer, std::string_view title, std::string_view bytes, std::string& reason) {
     std::wstring docName = wideOfCp437(title);
     wchar_t datatype[] = L"RAW";
     DOC_INFO_1W document{docName.data(), nullptr, datatype};
-    bool sent = printer.handle != nullptr && ::StartDocPrinterW(printer.handle, 1, reinterpret_cast<BYTE*>(&document)) != 0;
+    bool sent = ::StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&document)) != 0;
     if (sent) {
-        bool pageStarted = ::StartPagePrinter(printer.handle) != 0;
+        bool pageStarted = ::StartPagePrinter(printer) != 0;
         DWORD written = 0;
-        sent = pageStarted && ::WritePrinter(printer.handle, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+        sent = pageStarted && ::WritePrinter(printer, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
                                              &written) &&
                written == bytes.size();
         const DWORD error = ::GetLastError();
-        if (pageStarted) ::EndPagePrinter(printer.handle);
+        if (pageStarted) ::EndPagePrinter(printer);
         if (!sent) {
-            ::AbortPrinter(printer.handle);
+            ::AbortPrinter(printer);
             ::SetLastError(error);
         } else {
-            sent = ::EndDocPrinter(printer.handle) != 0;
+            sent = ::EndDocPrinter(printer) != 0;
         }
     }
     if (sent) return PrinterStatus::ok;
@@ -384,11 +387,15 @@ PrinterStatus drawCard(const std::string& name, std::string_view title, std::str
 }
 
 // The card to a printer as Windows lists it: RAW when its driver takes RAW text, else drawn.
+// The printer is opened and asked once, for its state and its facts both.
 PrinterStatus sendToPrinter(const std::string& name, std::string_view title, std::string_view card, std::string& reason) {
-    const PrinterStatus state = printerState(name, reason);
+    OpenedPrinter printer(name);
+    if (printer.handle == nullptr) return notOpened(reason);
+    const std::vector<BYTE> info = printerInfo2(printer.handle);
+    const PrinterStatus state = stateIn(info, reason);
     if (state != PrinterStatus::ok) return state;
-    if (cardRouteOf(factsOf(name)) == CardRoute::gdi) return drawCard(name, title, card, reason);
-    return spoolJob(name, title, card, reason);
+    if (cardRouteOf(factsOf(printer.handle, info)) == CardRoute::gdi) return drawCard(name, title, card, reason);
+    return spoolJob(printer.handle, title, card, reason);
 }
 
 // Appends the card in one write under an exclusive lock of the whole file, and cuts a write that
@@ -531,7 +538,11 @@ PrinterChoiceCheck checkChosenPrinter() {
 
 std::string_view printerRefusalReason() { return refusalReason; }
 
-CardRoute cardRouteOfPrinter(const std::string& name) { return cardRouteOf(factsOf(name)); }
+CardRoute cardRouteOfPrinter(const std::string& name) {
+    OpenedPrinter printer(name);
+    if (printer.handle == nullptr) return cardRouteOf({});
+    return cardRouteOf(factsOf(printer.handle, printerInfo2(printer.handle)));
+}
 
 PrinterStatus drawCardOnPrinter(const std::string& name, std::string_view card, std::string_view title) {
     destinationName = shown(name);
